@@ -1,0 +1,8 @@
+#pragma once
+
+namespace qb::core {
+
+// The broker's state, created at start-up and kept until exit.
+struct NativeFileBroker {};
+
+}  // namespace qb::core

@@ -1,0 +1,102 @@
+// The window-and-web-view seam. A WindowSystem owns the event loop of the main thread, the
+// custom URI schemes that serve the page and carry its calls, and the windows. The WebKitGTK
+// implementation is the real one; the headless one drives the same interface without a display
+// so that the whole command pipeline runs under ctest.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/result.hpp"
+#include "base/secure.hpp"
+
+namespace qb::platform {
+
+using Header = std::pair<std::string, std::string>;
+
+// One request that a page made to one of the registered schemes.
+struct SchemeRequest {
+    std::string uri;
+    std::string path;  // the URI's path, still percent-encoded
+    std::string method;
+    std::vector<Header> headers;
+    SecureBytes body;
+    std::string window_label;  // the window whose page made the request; empty when unknown
+    std::string page_uri;      // the address of the page in that window at the time
+};
+
+struct SchemeResponse {
+    int status = 200;
+    std::string content_type;
+    std::vector<Header> headers;
+    SecureBytes body;  // wiped as soon as the web view has taken its copy
+};
+
+// Answers one scheme request. May be called from any thread, at most once; a responder that is
+// destroyed unanswered leaves the request pending (that is how a call is dropped).
+class SchemeResponder {
+public:
+    virtual ~SchemeResponder() = default;
+    virtual void respond(SchemeResponse response) = 0;
+};
+
+// Runs on the main thread for every request to the scheme.
+using SchemeHandler = std::function<void(SchemeRequest, std::unique_ptr<SchemeResponder>)>;
+
+struct WindowSpec {
+    std::string label;
+    std::string title;
+    int width = 0;
+    int height = 0;
+    int min_width = 0;
+    int min_height = 0;
+    std::string start_uri;
+    // Navigations are allowed only to addresses that start with this prefix.
+    std::string local_origin_prefix;
+    // Scripts injected at document start into every page of the local origin, in order.
+    std::vector<std::string> page_scripts;
+    bool developer_tools = false;
+};
+
+// Window queries and scripts run on the main thread only.
+class WebWindow {
+public:
+    virtual ~WebWindow() = default;
+    virtual const std::string& label() const = 0;
+    virtual bool is_visible() const = 0;
+    virtual bool is_focused() const = 0;
+    virtual bool is_minimized() const = 0;
+    virtual void evaluate_script(const std::string& script) = 0;
+};
+
+struct WebDataSpec {
+    // Where the web view keeps local storage and caches; it persists across launches.
+    std::string data_directory;
+    std::string cache_directory;
+};
+
+class WindowSystem {
+public:
+    virtual ~WindowSystem() = default;
+
+    // Registers a scheme that is secure and CORS-enabled for the application's pages. Only
+    // before the first window.
+    virtual void register_scheme(const std::string& scheme, SchemeHandler handler) = 0;
+
+    // Main thread, inside the running loop.
+    virtual Result<WebWindow*> create_window(const WindowSpec& spec) = 0;
+
+    // Runs the event loop on the calling thread; `on_ready` runs once the loop is running. Returns
+    // the loop's exit code once the last window has closed or quit() was called.
+    virtual int run(std::function<void()> on_ready) = 0;
+
+    // Thread-safe.
+    virtual void quit(int exit_code) = 0;
+    virtual void post(std::function<void()> task) = 0;
+    virtual bool on_main_thread() const = 0;
+};
+
+}  // namespace qb::platform

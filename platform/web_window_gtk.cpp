@@ -1,0 +1,386 @@
+#include "platform/web_window_gtk.hpp"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <deque>
+#include <map>
+#include <thread>
+
+#include "platform/gobject_ptr.hpp"
+
+namespace qb::platform {
+namespace {
+
+// Request bodies beyond this are refused unread: the largest legitimate call is a 32 MiB
+// document in Base64 inside its JSON record.
+constexpr gsize k_max_request_body = 64U * 1024U * 1024U;
+
+// Calls dropped without an answer stay pending so that the page learns nothing; past this many the
+// oldest is ended as a failed load to keep a hostile page from growing memory without bound.
+constexpr std::size_t k_max_parked_requests = 64;
+
+constexpr const char* k_label_key = "qb-window-label";
+
+void run_posted(gpointer data) {
+    auto* task = static_cast<std::function<void()>*>(data);
+    (*task)();
+}
+
+gboolean run_posted_once(gpointer data) {
+    run_posted(data);
+    return G_SOURCE_REMOVE;
+}
+
+void delete_posted(gpointer data) { delete static_cast<std::function<void()>*>(data); }
+
+void post_to_default_context(std::function<void()> task) {
+    auto* heap = new std::function<void()>(std::move(task));
+    g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_posted_once, heap, delete_posted);
+}
+
+SecureBytes read_body(WebKitURISchemeRequest* request, bool& too_large) {
+    SecureBytes body;
+    too_large = false;
+    GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+    if (stream == nullptr) {
+        return body;
+    }
+    std::array<std::byte, 64 * 1024> chunk{};
+    for (;;) {
+        const gssize got = g_input_stream_read(stream, chunk.data(), chunk.size(), nullptr, nullptr);
+        if (got <= 0) {
+            break;
+        }
+        if (body.size() + static_cast<gsize>(got) > k_max_request_body) {
+            too_large = true;
+            body.clear();
+            break;
+        }
+        body.insert(body.end(), chunk.begin(), chunk.begin() + got);
+    }
+    wipe(chunk.data(), chunk.size());
+    g_object_unref(stream);
+    return body;
+}
+
+void wipe_and_free(gpointer data) {
+    auto* bytes = static_cast<SecureBytes*>(data);
+    delete bytes;  // the allocator wipes the storage
+}
+
+class GtkWindowSystem;
+
+class GtkResponder final : public SchemeResponder {
+public:
+    GtkResponder(GtkWindowSystem& system, WebKitURISchemeRequest* request)
+        : m_system(system), m_request(GOBJECT_REF(request)) {}
+    // The request's reference is always released on the main thread: responders travel to
+    // worker threads with their calls, and WebKit objects must not be finalized there.
+    ~GtkResponder() override;
+    GtkResponder(const GtkResponder&) = delete;
+    GtkResponder& operator=(const GtkResponder&) = delete;
+
+    void respond(SchemeResponse response) override;
+
+private:
+    GtkWindowSystem& m_system;
+    WebKitURISchemeRequest* m_request;
+    bool m_answered = false;
+};
+
+void finish_request(WebKitURISchemeRequest* request, SchemeResponse response) {
+    auto* owned = new SecureBytes(std::move(response.body));
+    GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(), wipe_and_free, owned);
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    WebKitURISchemeResponse* answer =
+        webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+    webkit_uri_scheme_response_set_status(answer, static_cast<guint>(response.status), nullptr);
+    if (!response.content_type.empty()) {
+        webkit_uri_scheme_response_set_content_type(answer, response.content_type.c_str());
+    }
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    for (const auto& [name, value] : response.headers) {
+        soup_message_headers_append(headers, name.c_str(), value.c_str());
+    }
+    webkit_uri_scheme_response_set_http_headers(answer, headers);  // takes the headers
+    webkit_uri_scheme_request_finish_with_response(request, answer);
+    g_object_unref(answer);
+    g_object_unref(stream);
+    g_bytes_unref(bytes);
+}
+
+class GtkWebWindow final : public WebWindow {
+public:
+    GtkWebWindow(std::string label, GtkWidget* window, WebKitWebView* view)
+        : m_label(std::move(label)), m_window(window), m_view(view) {}
+
+    const std::string& label() const override { return m_label; }
+    bool is_visible() const override { return gtk_widget_get_visible(m_window) != FALSE; }
+    bool is_focused() const override { return gtk_window_is_active(GTK_WINDOW(m_window)) != FALSE; }
+    bool is_minimized() const override {
+        GdkWindow* gdk = gtk_widget_get_window(m_window);
+        return gdk != nullptr && (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_ICONIFIED) != 0;
+    }
+    void evaluate_script(const std::string& script) override {
+        webkit_web_view_evaluate_javascript(m_view, script.c_str(), static_cast<gssize>(script.size()),
+                                            nullptr, nullptr, nullptr, nullptr, nullptr);
+    }
+
+    GtkWidget* widget() const { return m_window; }
+
+private:
+    std::string m_label;
+    GtkWidget* m_window;
+    WebKitWebView* m_view;
+};
+
+struct SchemeSlot {
+    class GtkWindowSystem* system = nullptr;
+    SchemeHandler handler;
+};
+
+class GtkWindowSystem final : public WindowSystem {
+public:
+    explicit GtkWindowSystem(GObjectPtr<WebKitWebContext> context)
+        : m_context(std::move(context)), m_main_thread(std::this_thread::get_id()) {}
+
+    ~GtkWindowSystem() override {
+        for (auto& window : m_windows) {
+            if (window.second) {
+                gtk_widget_destroy(window.second->widget());
+            }
+        }
+        for (auto* request : m_parked) {
+            g_object_unref(request);
+        }
+    }
+    GtkWindowSystem(const GtkWindowSystem&) = delete;
+    GtkWindowSystem& operator=(const GtkWindowSystem&) = delete;
+
+    void register_scheme(const std::string& scheme, SchemeHandler handler) override {
+        auto slot = std::make_unique<SchemeSlot>();
+        slot->system = this;
+        slot->handler = std::move(handler);
+        webkit_web_context_register_uri_scheme(m_context.get(), scheme.c_str(), on_scheme_request,
+                                               slot.get(), nullptr);
+        WebKitSecurityManager* security = webkit_web_context_get_security_manager(m_context.get());
+        webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+        webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+        m_schemes.push_back(std::move(slot));
+    }
+
+    Result<WebWindow*> create_window(const WindowSpec& spec) override;
+
+    int run(std::function<void()> on_ready) override {
+        post(std::move(on_ready));
+        gtk_main();
+        return m_exit_code.load();
+    }
+
+    void quit(int exit_code) override {
+        m_exit_code.store(exit_code);
+        post([] {
+            if (gtk_main_level() > 0) {
+                gtk_main_quit();
+            }
+        });
+    }
+
+    void post(std::function<void()> task) override { post_to_default_context(std::move(task)); }
+
+    bool on_main_thread() const override { return std::this_thread::get_id() == m_main_thread; }
+
+    // Takes over the caller's reference.
+    void park(WebKitURISchemeRequest* request) {
+        m_parked.push_back(request);
+        if (m_parked.size() > k_max_parked_requests) {
+            WebKitURISchemeRequest* oldest = m_parked.front();
+            m_parked.pop_front();
+            GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "dropped");
+            webkit_uri_scheme_request_finish_error(oldest, error);
+            g_error_free(error);
+            g_object_unref(oldest);
+        }
+    }
+
+private:
+    static void on_scheme_request(WebKitURISchemeRequest* request, gpointer data);
+    static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                     WebKitPolicyDecisionType type, gpointer data);
+    static void on_window_destroyed(GtkWidget* widget, gpointer data);
+
+    GObjectPtr<WebKitWebContext> m_context;
+    std::vector<std::unique_ptr<SchemeSlot>> m_schemes;
+    std::map<std::string, std::unique_ptr<GtkWebWindow>> m_windows;
+    std::map<WebKitWebView*, std::string> m_prefixes;
+    std::deque<WebKitURISchemeRequest*> m_parked;
+    std::atomic<int> m_exit_code{0};
+    std::thread::id m_main_thread;
+};
+
+GtkResponder::~GtkResponder() {
+    if (!m_answered) {
+        post_to_default_context([system = &m_system, request = m_request] { system->park(request); });
+    }
+}
+
+void GtkResponder::respond(SchemeResponse response) {
+    if (m_answered) {
+        return;
+    }
+    m_answered = true;
+    WebKitURISchemeRequest* request = m_request;
+    post_to_default_context([request, response = std::move(response)]() mutable {
+        finish_request(request, std::move(response));
+        g_object_unref(request);
+    });
+}
+
+void GtkWindowSystem::on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
+    auto* slot = static_cast<SchemeSlot*>(data);
+    SchemeRequest incoming;
+    incoming.uri = webkit_uri_scheme_request_get_uri(request);
+    incoming.path = webkit_uri_scheme_request_get_path(request);
+    const char* method = webkit_uri_scheme_request_get_http_method(request);
+    incoming.method = method != nullptr ? method : "GET";
+    if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+        soup_message_headers_foreach(
+            headers,
+            [](const char* name, const char* value, gpointer out) {
+                static_cast<std::vector<Header>*>(out)->emplace_back(name, value);
+            },
+            &incoming.headers);
+    }
+    if (WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request)) {
+        if (const auto* label = static_cast<const char*>(g_object_get_data(G_OBJECT(view), k_label_key))) {
+            incoming.window_label = label;
+        }
+        if (const char* page = webkit_web_view_get_uri(view)) {
+            incoming.page_uri = page;
+        }
+    }
+    auto responder = std::make_unique<GtkResponder>(*slot->system, request);
+    bool too_large = false;
+    incoming.body = read_body(request, too_large);
+    if (too_large) {
+        SchemeResponse refusal;
+        refusal.status = 413;
+        refusal.content_type = "application/json";
+        const std::string_view text = "\"the call's body is too large\"";
+        refusal.body.assign(as_bytes(text).begin(), as_bytes(text).end());
+        responder->respond(std::move(refusal));
+        return;
+    }
+    slot->handler(std::move(incoming), std::move(responder));
+}
+
+gboolean GtkWindowSystem::on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                           WebKitPolicyDecisionType type, gpointer data) {
+    auto* system = static_cast<GtkWindowSystem*>(data);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+        auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+        WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+        WebKitURIRequest* target = webkit_navigation_action_get_request(action);
+        const char* uri = webkit_uri_request_get_uri(target);
+        const std::string& prefix = system->m_prefixes[view];
+        if (uri == nullptr || std::string_view(uri).substr(0, prefix.size()) != prefix) {
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+void GtkWindowSystem::on_window_destroyed(GtkWidget* widget, gpointer data) {
+    auto* system = static_cast<GtkWindowSystem*>(data);
+    for (auto it = system->m_windows.begin(); it != system->m_windows.end(); ++it) {
+        if (it->second && it->second->widget() == widget) {
+            system->m_windows.erase(it);
+            break;
+        }
+    }
+    if (system->m_windows.empty() && gtk_main_level() > 0) {
+        gtk_main_quit();
+    }
+}
+
+Result<WebWindow*> GtkWindowSystem::create_window(const WindowSpec& spec) {
+    if (m_windows.contains(spec.label)) {
+        return fail("a window labelled " + spec.label + " already exists");
+    }
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    const std::string allowed = spec.local_origin_prefix + "*";
+    const gchar* const allow_list[] = {allowed.c_str(), nullptr};
+    for (const auto& script : spec.page_scripts) {
+        WebKitUserScript* user_script = webkit_user_script_new(
+            script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+        webkit_user_content_manager_add_script(content, user_script);
+        webkit_user_script_unref(user_script);
+    }
+    WebKitSettings* settings = webkit_settings_new_with_settings(
+        "enable-developer-extras", spec.developer_tools ? TRUE : FALSE,
+        "enable-write-console-messages-to-stdout", FALSE,
+        "javascript-can-open-windows-automatically", FALSE,
+        "enable-back-forward-navigation-gestures", FALSE, nullptr);
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_context.get(),
+                                              "user-content-manager", content, "settings", settings,
+                                              nullptr));
+    g_object_unref(content);
+    g_object_unref(settings);
+    if (view == nullptr) {
+        return fail("the web view could not be created");
+    }
+    g_object_set_data_full(G_OBJECT(view), k_label_key, g_strdup(spec.label.c_str()), g_free);
+    m_prefixes[view] = spec.local_origin_prefix;
+    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+    // Files dropped on the page would otherwise make the web view navigate to them.
+    gtk_drag_dest_unset(GTK_WIDGET(view));
+
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window), spec.title.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(window), spec.width, spec.height);
+    GdkGeometry hints{};
+    hints.min_width = spec.min_width;
+    hints.min_height = spec.min_height;
+    gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroyed), this);
+
+    auto handle = std::make_unique<GtkWebWindow>(spec.label, window, view);
+    WebWindow* result = handle.get();
+    m_windows[spec.label] = std::move(handle);
+    gtk_widget_show_all(window);
+    gtk_window_present(GTK_WINDOW(window));
+    webkit_web_view_load_uri(view, spec.start_uri.c_str());
+    return result;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<WindowSystem>> create_gtk_window_system(const WebDataSpec& data) {
+    if (gtk_init_check(nullptr, nullptr) == FALSE) {
+        return fail("the display could not be opened");
+    }
+    WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+        "base-data-directory", data.data_directory.c_str(), "base-cache-directory",
+        data.cache_directory.c_str(), nullptr);
+    if (manager == nullptr) {
+        return fail("the web view's data folder could not be set up");
+    }
+    GObjectPtr<WebKitWebContext> context(webkit_web_context_new_with_website_data_manager(manager));
+    g_object_unref(manager);
+    if (!context) {
+        return fail("the web context could not be created");
+    }
+    webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    return std::unique_ptr<WindowSystem>(new GtkWindowSystem(std::move(context)));
+}
+
+}  // namespace qb::platform

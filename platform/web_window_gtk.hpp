@@ -1,0 +1,13 @@
+// The real window system: GTK 3 windows with WebKitGTK 4.1 web views.
+#pragma once
+
+#include <memory>
+
+#include "platform/web_window.hpp"
+
+namespace qb::platform {
+
+// Fails when GTK cannot start (no display) or the web context cannot be made.
+Result<std::unique_ptr<WindowSystem>> create_gtk_window_system(const WebDataSpec& data);
+
+}  // namespace qb::platform

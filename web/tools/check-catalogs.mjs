@@ -1,0 +1,240 @@
+#!/usr/bin/env node
+// Build-time check of the language catalogs: every catalog must hold exactly the reference
+// catalog's keys in byte order, and every text must compile as an ICU message, take the same
+// arguments of the same types as the reference text, name only the plural forms its language
+// has (and all of them), and format without error. A text that passes cannot blank the window.
+//
+//   node tools/check-catalogs.mjs [catalog folder]
+
+import { readdirSync, readFileSync } from "node:fs";
+import { basename, dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import { IntlMessageFormat } from "intl-messageformat";
+
+export const REFERENCE_LOCALE = "en";
+
+export const DEFAULT_CATALOG_DIR = resolve(
+  dirname(fileURLToPath(import.meta.url)),
+  "../packages/core/src/i18n/catalogs",
+);
+
+// The element types of the message parser's syntax tree.
+const ELEMENT_TYPE_NAMES = {
+  1: "argument",
+  2: "number",
+  3: "date",
+  4: "time",
+  5: "select",
+  6: "plural",
+  8: "tag",
+};
+const LITERAL = 0;
+const POUND = 7;
+const SELECT = 5;
+const PLURAL = 6;
+const TAG = 8;
+
+// Numbers that reach every plural form of the 21 languages, fractions included.
+const SAMPLE_NUMBERS = [0, 1, 2, 3, 5, 11, 21, 22, 25, 100, 101, 1.5, 1000000];
+
+/**
+ * The arguments of a message: name to the sorted list of element types it appears as, plus
+ * every plural element with its options, for the plural-form check.
+ */
+function collectArguments(elements, found = { types: new Map(), plurals: [] }) {
+  for (const element of elements) {
+    if (element.type === LITERAL || element.type === POUND) continue;
+    const typeName = ELEMENT_TYPE_NAMES[element.type] ?? `unknown(${element.type})`;
+    const kind =
+      element.type === PLURAL ? (element.pluralType === "ordinal" ? "selectordinal" : "plural") : typeName;
+    if (!found.types.has(element.value)) found.types.set(element.value, new Set());
+    found.types.get(element.value).add(kind);
+    if (element.type === PLURAL) found.plurals.push(element);
+    if (element.type === PLURAL || element.type === SELECT) {
+      for (const option of Object.values(element.options)) collectArguments(option.value, found);
+    }
+    if (element.type === TAG) collectArguments(element.children, found);
+  }
+  return found;
+}
+
+function signatureOf(found) {
+  const signature = {};
+  for (const name of [...found.types.keys()].sort()) {
+    signature[name] = [...found.types.get(name)].sort().join("+");
+  }
+  return signature;
+}
+
+function sameSignature(left, right) {
+  return JSON.stringify(left) === JSON.stringify(right);
+}
+
+function describeSignature(signature) {
+  const names = Object.keys(signature);
+  return names.length === 0 ? "no arguments" : names.map((name) => `${name}:${signature[name]}`).join(", ");
+}
+
+function compile(text, locale) {
+  return new IntlMessageFormat(text, locale, undefined, { requiresOtherClause: true });
+}
+
+/** The values of one trial run: every numeric argument set to `number`. */
+function sampleValues(signature, number) {
+  const values = {};
+  for (const [name, kinds] of Object.entries(signature)) {
+    if (kinds.includes("tag")) values[name] = (chunks) => chunks.join("");
+    else if (kinds.includes("date") || kinds.includes("time")) values[name] = new Date(0);
+    else if (kinds.includes("select")) values[name] = "other";
+    else if (kinds.includes("plural") || kinds.includes("selectordinal") || kinds.includes("number")) {
+      values[name] = number;
+    } else values[name] = String(number);
+  }
+  return values;
+}
+
+function checkPluralForms(found, locale, report) {
+  for (const plural of found.plurals) {
+    const rules = new Intl.PluralRules(locale, { type: plural.pluralType ?? "cardinal" });
+    const categories = rules.resolvedOptions().pluralCategories;
+    const selectors = Object.keys(plural.options);
+    for (const selector of selectors) {
+      if (!selector.startsWith("=") && !categories.includes(selector)) {
+        report(`plural "${plural.value}" has the form "${selector}", which ${locale} does not use`);
+      }
+    }
+    for (const category of categories) {
+      if (!selectors.includes(category)) {
+        report(`plural "${plural.value}" lacks the form "${category}" that ${locale} needs`);
+      }
+    }
+  }
+}
+
+function isByteOrdered(keys) {
+  for (let index = 1; index < keys.length; index += 1) {
+    if (Buffer.compare(Buffer.from(keys[index - 1]), Buffer.from(keys[index])) >= 0) {
+      return { ordered: false, at: keys[index] };
+    }
+  }
+  return { ordered: true };
+}
+
+function readCatalog(path, problems, locale) {
+  let parsed;
+  try {
+    parsed = JSON.parse(readFileSync(path, "utf8"));
+  } catch (error) {
+    problems.push(`${locale}: not valid JSON (${error.message})`);
+    return null;
+  }
+  if (parsed === null || typeof parsed !== "object" || Array.isArray(parsed)) {
+    problems.push(`${locale}: not a JSON object`);
+    return null;
+  }
+  return parsed;
+}
+
+/** Analyses one text; returns its argument signature, or null when it does not compile. */
+function analyseText(text, locale, report) {
+  let compiled;
+  try {
+    compiled = compile(text, locale);
+  } catch (error) {
+    report(`does not compile: ${error.message}`);
+    return null;
+  }
+  const found = collectArguments(compiled.getAst());
+  const signature = signatureOf(found);
+  checkPluralForms(found, locale, report);
+  for (const number of SAMPLE_NUMBERS) {
+    try {
+      const result = compiled.format(sampleValues(signature, number));
+      if (typeof result !== "string") report(`formats to ${typeof result}, not text`);
+    } catch (error) {
+      report(`fails to format with ${number}: ${error.message}`);
+      break;
+    }
+  }
+  return signature;
+}
+
+/**
+ * Checks every "<locale>.json" in `catalogDir` against the reference catalog and returns the
+ * problems found, one text each; an empty list means the catalogs are sound.
+ */
+export function checkCatalogs(catalogDir = DEFAULT_CATALOG_DIR) {
+  const problems = [];
+  const files = readdirSync(catalogDir).filter((name) => name.endsWith(".json")).sort();
+  const catalogs = new Map();
+  for (const file of files) {
+    const locale = basename(file, ".json");
+    const catalog = readCatalog(join(catalogDir, file), problems, locale);
+    if (catalog !== null) catalogs.set(locale, catalog);
+  }
+  const reference = catalogs.get(REFERENCE_LOCALE);
+  if (reference === undefined) {
+    problems.push(`the reference catalog ${REFERENCE_LOCALE}.json is missing or unreadable`);
+    return problems;
+  }
+
+  const referenceSignatures = new Map();
+  for (const [key, text] of Object.entries(reference)) {
+    if (typeof text !== "string") continue;
+    const signature = analyseText(text, REFERENCE_LOCALE, () => {});
+    if (signature !== null) referenceSignatures.set(key, signature);
+  }
+
+  for (const [locale, catalog] of catalogs) {
+    try {
+      new Intl.Locale(locale);
+    } catch {
+      problems.push(`${locale}: the file name is not a language tag`);
+      continue;
+    }
+    const keys = Object.keys(catalog);
+    const order = isByteOrdered(keys);
+    if (!order.ordered) problems.push(`${locale}: keys are not in byte order at "${order.at}"`);
+    for (const key of Object.keys(reference)) {
+      if (!Object.prototype.hasOwnProperty.call(catalog, key)) problems.push(`${locale}: missing key "${key}"`);
+    }
+    for (const key of keys) {
+      const report = (problem) => problems.push(`${locale}: "${key}" ${problem}`);
+      if (!Object.prototype.hasOwnProperty.call(reference, key)) {
+        problems.push(`${locale}: extra key "${key}"`);
+        continue;
+      }
+      const text = catalog[key];
+      if (typeof text !== "string") {
+        report("is not a text");
+        continue;
+      }
+      if (text.trim() === "") {
+        report("is blank");
+        continue;
+      }
+      const signature = analyseText(text, locale, report);
+      const expected = referenceSignatures.get(key);
+      if (signature !== null && expected !== undefined && !sameSignature(signature, expected)) {
+        report(`takes ${describeSignature(signature)}; ${REFERENCE_LOCALE} takes ${describeSignature(expected)}`);
+      }
+    }
+  }
+  return problems;
+}
+
+function main() {
+  const catalogDir = process.argv[2] === undefined ? DEFAULT_CATALOG_DIR : resolve(process.argv[2]);
+  const problems = checkCatalogs(catalogDir);
+  if (problems.length > 0) {
+    for (const problem of problems) console.error(problem);
+    console.error(`check-catalogs: ${problems.length} problem(s) in ${catalogDir}`);
+    process.exitCode = 1;
+    return;
+  }
+  console.log(`check-catalogs: all catalogs in ${catalogDir} are sound`);
+}
+
+if (process.argv[1] !== undefined && resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
+  main();
+}

@@ -1,0 +1,132 @@
+// The application: built once from a Builder and the compiled-in context, it owns the state
+// registry, the plugins, the window system and the command bridge, and runs the event loop on
+// the main thread.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/fatal.hpp"
+#include "platform/web_window.hpp"
+#include "webhost/context.hpp"
+#include "webhost/plugin.hpp"
+#include "webhost/runtime.hpp"
+#include "webhost/state_registry.hpp"
+
+namespace qb::webhost {
+
+// The application's own origin and the scheme that carries the page's calls.
+inline constexpr std::string_view k_asset_scheme = "app";
+inline constexpr std::string_view k_local_origin = "app://localhost";
+inline constexpr std::string_view k_ipc_scheme = "ipc";
+inline constexpr std::string_view k_invoke_key_header = "Qb-Invoke-Key";
+
+using WindowSystemFactory = std::function<Result<std::unique_ptr<platform::WindowSystem>>()>;
+
+class App {
+public:
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    const Context& context() const { return m_context; }
+    const PackageInfo& package() const { return m_context.package; }
+
+    StateRegistry& states() { return m_states; }
+    template <typename T>
+    std::shared_ptr<T> state() const {
+        return m_states.get<T>();
+    }
+    template <typename T>
+    Result<void> manage(std::shared_ptr<T> value) {
+        return m_states.manage<T>(std::move(value));
+    }
+
+    AsyncRuntime& runtime() { return AsyncRuntime::instance(); }
+    platform::WindowSystem& window_system() { return *m_system; }
+    void post_to_main(std::function<void()> task) { m_system->post(std::move(task)); }
+
+    std::shared_ptr<Window> window(std::string_view label) const;
+
+    // Registered plugin names, in registration order.
+    std::vector<std::string> plugin_names() const;
+
+    // Runs the event loop; creates the configured windows and runs the application setup step
+    // once it is ready. Returns the loop's exit code.
+    int run();
+
+    // Closes the windows and the web view's context so that its data reaches the disk.
+    void shut_down();
+
+private:
+    friend class Builder;
+    App(Context context, std::unique_ptr<platform::WindowSystem> system, std::string invoke_key,
+        std::vector<Plugin> plugins, std::map<std::string, Plugin> core_plugins, SetupStep setup,
+        CommandHandler handler, std::shared_ptr<StateRegistry> states);
+
+    void on_ready();
+    void handle_asset(platform::SchemeRequest request,
+                      std::unique_ptr<platform::SchemeResponder> responder);
+    void handle_ipc(platform::SchemeRequest request,
+                    std::unique_ptr<platform::SchemeResponder> responder);
+    const Plugin* find_plugin(std::string_view name) const;
+    std::vector<std::string> page_scripts() const;
+
+    Context m_context;
+    std::unique_ptr<platform::WindowSystem> m_system;
+    std::string m_invoke_key;
+    std::vector<Plugin> m_plugins;
+    std::map<std::string, Plugin, std::less<>> m_core_plugins;
+    SetupStep m_setup;
+    CommandHandler m_handler;
+    StateRegistry& m_states;
+    std::shared_ptr<StateRegistry> m_state_storage;
+    std::map<std::string, std::shared_ptr<Window>, std::less<>> m_windows;
+};
+
+class Builder {
+public:
+    // Draws the per-launch invoke key from the system random source.
+    static Result<Builder> create();
+
+    // Registers a state; a second value of the same type is a fatal start-up error.
+    template <typename T>
+    Builder& manage(std::shared_ptr<T> value) {
+        if (auto added = m_states->manage<T>(std::move(value)); !added) {
+            fatal(added.error().message);
+        }
+        return *this;
+    }
+
+    // A plugin under a name already registered replaces the earlier one and goes to the end.
+    Builder& plugin(Plugin plugin);
+    Builder& setup(SetupStep step);
+    Builder& invoke_handler(CommandHandler handler);
+
+    // Creates the event loop, registers the framework's core plugins, and runs every plugin's
+    // setup step in registration order.
+    Result<std::unique_ptr<App>> build(Context context, const WindowSystemFactory& make_system);
+
+    const std::string& invoke_key() const { return m_invoke_key; }
+    std::vector<std::string> plugin_names() const;
+    StateRegistry& states() { return *m_states; }
+
+private:
+    explicit Builder(std::string invoke_key)
+        : m_invoke_key(std::move(invoke_key)), m_states(std::make_shared<StateRegistry>()) {}
+
+    std::string m_invoke_key;
+    std::shared_ptr<StateRegistry> m_states;
+    std::vector<Plugin> m_plugins;
+    SetupStep m_setup;
+    CommandHandler m_handler;
+};
+
+// The script that every page of the local origin gets first: it holds the invoke key and
+// offers window.__QB_HOST__.invoke.
+std::string bridge_script(std::string_view invoke_key);
+
+}  // namespace qb::webhost
