@@ -1,1 +1,36 @@
-export {};
+// Service contract, request layer, error model, session and vault.
+export * as serviceContract from "./contract";
+export {
+  RoleSessionError,
+  DEVICE_STORE_KIND,
+  deviceStoreError,
+  errorFromResponse,
+  errorRecord,
+  errorText,
+  invalidResponseError,
+  isRecord,
+  isRoleSessionError,
+  supersededError,
+  type ErrorKind,
+  type ErrorRecord,
+} from "./auth/errors";
+export { checkIdentity, isAppId, roleForApp, type AppId, type SessionSchool, type SessionUser } from "./auth/identity";
+export type { SessionPhase, SessionSnapshot } from "./auth/session-core";
+export { createSession, isSessionEnding, type Credentials, type Session, type SessionOptions } from "./auth/session";
+export {
+  checkVaultRecord,
+  createVaultHolder,
+  probeVault,
+  readVaultCode,
+  type VaultCode,
+  type VaultHolder,
+  type VaultOperations,
+} from "./auth/vault";
+export { createHttpClient, type HttpClientOptions, type SendFunction } from "./http/client";
+export { createRequestClient, type RequestClient, type StreamOptions, type UploadOptions } from "./http/requestClient";
+export { readEventStream } from "./http/eventStream";
+export { guardUrl } from "./http/urlGuard";
+export { greetingFor, noteServerTime, serverNow } from "./http/timeSync";
+export { isInsideHost, invokeHost, EDITION_IDENTIFIER_PREFIX } from "./http/hostBridge";
+export { pageFetch } from "./http/transport";
+export type { FetchFunction, RequestDescription, RequestKind, RequestRewrite, SseEvent } from "./http/types";

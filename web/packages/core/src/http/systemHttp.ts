@@ -99,10 +99,11 @@ export async function systemHttpFetch(url: string, init: RequestInit = {}, kind:
   });
   const signal = init.signal ?? undefined;
   if (signal?.aborted) throw abortException();
+  const timeoutMs = kind === "sse" ? STREAM_TIMEOUT_MS : DEFAULT_TIMEOUT_MS;
+  // Streams need a host event channel to carry their pieces; this command bridge offers none.
   if (kind === "sse") throw invalidResponseError();
 
   const id = uuidV4();
-  const timeoutMs = kind === "sse" ? STREAM_TIMEOUT_MS : DEFAULT_TIMEOUT_MS;
   const body = request.body === null ? null : new Uint8Array(await request.arrayBuffer());
   const headers: Array<[string, string]> = [];
   request.headers.forEach((value, name) => headers.push([name, value]));
@@ -154,7 +155,7 @@ export async function systemHttpFetch(url: string, init: RequestInit = {}, kind:
     }
     let response: Response;
     try {
-      response = new Response(bytes, { status: answer.status, statusText: answer.statusText, headers: answer.headers });
+      response = new Response(bytes as BodyInit | null, { status: answer.status, statusText: answer.statusText, headers: answer.headers });
     } catch {
       throw invalidResponseError();
     }
