@@ -7,19 +7,23 @@ namespace generated {
 const webhost::AssetTable& asset_table();
 }  // namespace generated
 
-const char* service_host() { return QB_SERVICE_HOST; }
+const char* service_host() {
+    return QB_SERVICE_HOST;
+}
 
 std::string content_security_policy() {
     const std::string service_origin = std::string("https://") + service_host();
     // The bridge's calls go to the ipc: scheme, so no HTTP origin of the bridge is needed.
     return "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
-           "img-src 'self' data: blob: " +
-           service_origin + "; media-src 'self' blob: " + service_origin +
-           "; font-src 'self' data:; connect-src 'self' ipc: " + service_origin +
-           "; object-src 'none'; base-uri 'self'; form-action 'self'";
+           "img-src 'self' data: blob: "
+           + service_origin + "; media-src 'self' blob: " + service_origin
+           + "; font-src 'self' data:; connect-src 'self' ipc: " + service_origin
+           + "; object-src 'none'; base-uri 'self'; form-action 'self'";
 }
 
-const webhost::AssetTable& embedded_assets() { return generated::asset_table(); }
+const webhost::AssetTable& embedded_assets() {
+    return generated::asset_table();
+}
 
 Result<webhost::Context> build_context() {
     webhost::Context context;

@@ -1,3 +1,5 @@
 #include "app/startup.hpp"
 
-int main() { qb::app::run_application(); }
+int main() {
+    qb::app::run_application();
+}

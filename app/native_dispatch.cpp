@@ -2,6 +2,8 @@
 
 namespace qb::app {
 
-bool dispatch_native_command(webhost::App& /*app*/, webhost::Call& /*call*/) { return false; }
+bool dispatch_native_command(webhost::App& /*app*/, webhost::Call& /*call*/) {
+    return false;
+}
 
 }  // namespace qb::app

@@ -5,7 +5,8 @@ namespace qb::app {
 webhost::PermissionTable make_permission_table() {
     webhost::PermissionTable table;
     for (const char* command : {"plugin:app|identifier", "plugin:app|name", "plugin:app|version"}) {
-        table.allowed[command] = {webhost::CommandGrant{webhost::ExecutionContext::Local, {"main"}, {}, {}}};
+        table.allowed[command] = {
+            webhost::CommandGrant{webhost::ExecutionContext::Local, {"main"}, {}, {}}};
     }
     return table;
 }

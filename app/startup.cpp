@@ -40,14 +40,16 @@ void* build_context_on_thread(void* data) {
 }
 
 // The context is built on a thread with a large stack of its own, which is joined at once.
-webhost::Context build_context_on_large_stack(const std::function<Result<webhost::Context>()>& build) {
+webhost::Context build_context_on_large_stack(
+    const std::function<Result<webhost::Context>()>& build) {
     ContextJob job;
     job.build = &build;
     pthread_attr_t attributes;
     pthread_t thread{};
-    const bool created = pthread_attr_init(&attributes) == 0 &&
-                         pthread_attr_setstacksize(&attributes, k_context_stack_size) == 0 &&
-                         pthread_create(&thread, &attributes, build_context_on_thread, &job) == 0;
+    const bool created =
+        pthread_attr_init(&attributes) == 0
+        && pthread_attr_setstacksize(&attributes, k_context_stack_size) == 0
+        && pthread_create(&thread, &attributes, build_context_on_thread, &job) == 0;
     pthread_attr_destroy(&attributes);
     if (!created) {
         fatal("unable to create thread with 8MiB stack");
@@ -60,7 +62,9 @@ webhost::Context build_context_on_large_stack(const std::function<Result<webhost
     return std::move(*job.result).value();
 }
 
-Result<void> setup_nothing(webhost::App& /*app*/) { return {}; }
+Result<void> setup_nothing(webhost::App& /*app*/) {
+    return {};
+}
 
 Result<std::unique_ptr<platform::WindowSystem>> default_window_system() {
     QB_TRY_ASSIGN(platform::WebDataSpec data, platform::default_web_data(k_identifier));
@@ -97,11 +101,13 @@ int run_application_with(const StartupHooks& hooks) {
     }
 
     const std::function<Result<webhost::Context>()> build =
-        hooks.build_context ? hooks.build_context : std::function<Result<webhost::Context>()>(build_context);
+        hooks.build_context ? hooks.build_context
+                            : std::function<Result<webhost::Context>()>(build_context);
     webhost::Context context = build_context_on_large_stack(build);
 
     const webhost::WindowSystemFactory& make_system =
-        hooks.window_system ? hooks.window_system : webhost::WindowSystemFactory(default_window_system);
+        hooks.window_system ? hooks.window_system
+                            : webhost::WindowSystemFactory(default_window_system);
     auto built = builder.build(std::move(context), make_system);
     if (!built) {
         fatal("running the application failed: " + built.error().message);

@@ -14,7 +14,9 @@ struct Error {
     std::string message;
 };
 
-inline Error make_error(std::string message) { return Error{std::move(message)}; }
+inline Error make_error(std::string message) {
+    return Error{std::move(message)};
+}
 
 template <typename E>
 struct Failure {
@@ -26,19 +28,22 @@ Failure<std::decay_t<E>> fail(E&& error) {
     return Failure<std::decay_t<E>>{std::forward<E>(error)};
 }
 
-inline Failure<Error> fail(std::string message) { return Failure<Error>{Error{std::move(message)}}; }
-inline Failure<Error> fail(const char* message) { return Failure<Error>{Error{message}}; }
+inline Failure<Error> fail(std::string message) {
+    return Failure<Error>{Error{std::move(message)}};
+}
+inline Failure<Error> fail(const char* message) {
+    return Failure<Error>{Error{message}};
+}
 
 template <typename T, typename E = Error>
 class [[nodiscard]] Result {
-public:
+  public:
     using value_type = T;
     using error_type = E;
 
     Result(T value) : m_storage(std::in_place_index<0>, std::move(value)) {}  // NOLINT
     template <typename F>
-        requires std::is_constructible_v<E, F&&>
-    Result(Failure<F>&& failure)  // NOLINT
+    requires std::is_constructible_v<E, F&&> Result(Failure<F>&& failure)  // NOLINT
         : m_storage(std::in_place_index<1>, E(std::move(failure.error))) {}
 
     bool has_value() const { return m_storage.index() == 0; }
@@ -56,20 +61,20 @@ public:
     const E& error() const& { return std::get<1>(m_storage); }
     E&& error() && { return std::get<1>(std::move(m_storage)); }
 
-private:
+  private:
     std::variant<T, E> m_storage;
 };
 
 template <typename E>
 class [[nodiscard]] Result<void, E> {
-public:
+  public:
     using value_type = void;
     using error_type = E;
 
     Result() = default;
     template <typename F>
-        requires std::is_constructible_v<E, F&&>
-    Result(Failure<F>&& failure) : m_error(E(std::move(failure.error))), m_failed(true) {}  // NOLINT
+    requires std::is_constructible_v<E, F&&> Result(Failure<F>&& failure)
+        : m_error(E(std::move(failure.error))), m_failed(true) {}  // NOLINT
 
     bool has_value() const { return !m_failed; }
     explicit operator bool() const { return has_value(); }
@@ -79,7 +84,7 @@ public:
     const E& error() const& { return m_error; }
     E&& error() && { return std::move(m_error); }
 
-private:
+  private:
     E m_error{};
     bool m_failed = false;
 };
@@ -100,9 +105,9 @@ private:
 
 // Declares `lhs` from the value of a Result, or propagates its failure.
 #define QB_TRY_ASSIGN(lhs, expr) QB_TRY_ASSIGN_IMPL(QB_CONCAT(qb_try_tmp_, __LINE__), lhs, expr)
-#define QB_TRY_ASSIGN_IMPL(tmp, lhs, expr)            \
-    auto&& tmp = (expr);                              \
-    if (!tmp) {                                       \
-        return ::qb::fail(std::move(tmp).error());    \
-    }                                                 \
+#define QB_TRY_ASSIGN_IMPL(tmp, lhs, expr)         \
+    auto&& tmp = (expr);                           \
+    if (!tmp) {                                    \
+        return ::qb::fail(std::move(tmp).error()); \
+    }                                              \
     lhs = std::move(tmp).value()

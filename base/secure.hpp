@@ -41,11 +41,12 @@ using SecureBytes = std::vector<std::byte, ZeroingAllocator<std::byte>>;
 
 // A string whose heap buffer is wiped when freed. Its small-string buffer lives inside the object
 // itself, so the destructor wipes that too.
-class SecureString : public std::basic_string<char, std::char_traits<char>, ZeroingAllocator<char>> {
-public:
+class SecureString
+    : public std::basic_string<char, std::char_traits<char>, ZeroingAllocator<char>> {
+  public:
     using Base = std::basic_string<char, std::char_traits<char>, ZeroingAllocator<char>>;
     using Base::Base;
-    SecureString(const Base& other) : Base(other) {}  // NOLINT
+    SecureString(const Base& other) : Base(other) {}        // NOLINT
     SecureString(Base&& other) : Base(std::move(other)) {}  // NOLINT
     SecureString(const SecureString&) = default;
     SecureString(SecureString&&) noexcept = default;

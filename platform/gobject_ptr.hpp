@@ -9,7 +9,7 @@ namespace qb::platform {
 
 template <typename T>
 class GObjectPtr {
-public:
+  public:
     GObjectPtr() = default;
     explicit GObjectPtr(T* adopted) : m_object(adopted) {}
     ~GObjectPtr() { reset(); }
@@ -33,7 +33,7 @@ public:
         }
     }
 
-private:
+  private:
     T* m_object = nullptr;
 };
 

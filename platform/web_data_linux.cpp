@@ -17,8 +17,10 @@ Result<void> make_private_directories(const std::string& path) {
 
 Result<WebDataSpec> default_web_data(std::string_view identifier) {
     WebDataSpec spec;
-    spec.data_directory = std::string(g_get_user_data_dir()) + "/" + std::string(identifier) + "/webview";
-    spec.cache_directory = std::string(g_get_user_cache_dir()) + "/" + std::string(identifier) + "/webview";
+    spec.data_directory =
+        std::string(g_get_user_data_dir()) + "/" + std::string(identifier) + "/webview";
+    spec.cache_directory =
+        std::string(g_get_user_cache_dir()) + "/" + std::string(identifier) + "/webview";
     QB_TRY(make_private_directories(spec.data_directory));
     QB_TRY(make_private_directories(spec.cache_directory));
     return spec;

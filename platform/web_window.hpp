@@ -38,7 +38,7 @@ struct SchemeResponse {
 // Answers one scheme request. May be called from any thread, at most once; a responder that is
 // destroyed unanswered leaves the request pending (that is how a call is dropped).
 class SchemeResponder {
-public:
+  public:
     virtual ~SchemeResponder() = default;
     virtual void respond(SchemeResponse response) = 0;
 };
@@ -63,7 +63,7 @@ struct WindowSpec {
 
 // Window queries and scripts run on the main thread only.
 class WebWindow {
-public:
+  public:
     virtual ~WebWindow() = default;
     virtual const std::string& label() const = 0;
     virtual bool is_visible() const = 0;
@@ -79,7 +79,7 @@ struct WebDataSpec {
 };
 
 class WindowSystem {
-public:
+  public:
     virtual ~WindowSystem() = default;
 
     // Registers a scheme that is secure and CORS-enabled for the application's pages. Only

@@ -33,7 +33,9 @@ gboolean run_posted_once(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
-void delete_posted(gpointer data) { delete static_cast<std::function<void()>*>(data); }
+void delete_posted(gpointer data) {
+    delete static_cast<std::function<void()>*>(data);
+}
 
 void post_to_default_context(std::function<void()> task) {
     auto* heap = new std::function<void()>(std::move(task));
@@ -49,7 +51,8 @@ SecureBytes read_body(WebKitURISchemeRequest* request, bool& too_large) {
     }
     std::array<std::byte, 64 * 1024> chunk{};
     for (;;) {
-        const gssize got = g_input_stream_read(stream, chunk.data(), chunk.size(), nullptr, nullptr);
+        const gssize got =
+            g_input_stream_read(stream, chunk.data(), chunk.size(), nullptr, nullptr);
         if (got <= 0) {
             break;
         }
@@ -73,7 +76,7 @@ void wipe_and_free(gpointer data) {
 class GtkWindowSystem;
 
 class GtkResponder final : public SchemeResponder {
-public:
+  public:
     GtkResponder(GtkWindowSystem& system, WebKitURISchemeRequest* request)
         : m_system(system), m_request(GOBJECT_REF(request)) {}
     // The request's reference is always released on the main thread: responders travel to
@@ -84,7 +87,7 @@ public:
 
     void respond(SchemeResponse response) override;
 
-private:
+  private:
     GtkWindowSystem& m_system;
     WebKitURISchemeRequest* m_request;
     bool m_answered = false;
@@ -112,7 +115,7 @@ void finish_request(WebKitURISchemeRequest* request, SchemeResponse response) {
 }
 
 class GtkWebWindow final : public WebWindow {
-public:
+  public:
     GtkWebWindow(std::string label, GtkWidget* window, WebKitWebView* view)
         : m_label(std::move(label)), m_window(window), m_view(view) {}
 
@@ -124,13 +127,14 @@ public:
         return gdk != nullptr && (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_ICONIFIED) != 0;
     }
     void evaluate_script(const std::string& script) override {
-        webkit_web_view_evaluate_javascript(m_view, script.c_str(), static_cast<gssize>(script.size()),
-                                            nullptr, nullptr, nullptr, nullptr, nullptr);
+        webkit_web_view_evaluate_javascript(m_view, script.c_str(),
+                                            static_cast<gssize>(script.size()), nullptr, nullptr,
+                                            nullptr, nullptr, nullptr);
     }
 
     GtkWidget* widget() const { return m_window; }
 
-private:
+  private:
     std::string m_label;
     GtkWidget* m_window;
     WebKitWebView* m_view;
@@ -142,7 +146,7 @@ struct SchemeSlot {
 };
 
 class GtkWindowSystem final : public WindowSystem {
-public:
+  public:
     explicit GtkWindowSystem(GObjectPtr<WebKitWebContext> context)
         : m_context(std::move(context)), m_main_thread(std::this_thread::get_id()) {}
 
@@ -205,7 +209,7 @@ public:
         }
     }
 
-private:
+  private:
     static void on_scheme_request(WebKitURISchemeRequest* request, gpointer data);
     static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, gpointer data);
@@ -222,7 +226,8 @@ private:
 
 GtkResponder::~GtkResponder() {
     if (!m_answered) {
-        post_to_default_context([system = &m_system, request = m_request] { system->park(request); });
+        post_to_default_context(
+            [system = &m_system, request = m_request] { system->park(request); });
     }
 }
 
@@ -254,7 +259,8 @@ void GtkWindowSystem::on_scheme_request(WebKitURISchemeRequest* request, gpointe
             &incoming.headers);
     }
     if (WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request)) {
-        if (const auto* label = static_cast<const char*>(g_object_get_data(G_OBJECT(view), k_label_key))) {
+        if (const auto* label =
+                static_cast<const char*>(g_object_get_data(G_OBJECT(view), k_label_key))) {
             incoming.window_label = label;
         }
         if (const char* page = webkit_web_view_get_uri(view)) {
@@ -285,7 +291,8 @@ gboolean GtkWindowSystem::on_decide_policy(WebKitWebView* view, WebKitPolicyDeci
     }
     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
         auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
-        WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+        WebKitNavigationAction* action =
+            webkit_navigation_policy_decision_get_navigation_action(navigation);
         WebKitURIRequest* target = webkit_navigation_action_get_request(action);
         const char* uri = webkit_uri_request_get_uri(target);
         const std::string& prefix = system->m_prefixes[view];

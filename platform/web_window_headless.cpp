@@ -6,7 +6,7 @@ namespace qb::platform {
 namespace {
 
 class HeadlessResponder final : public SchemeResponder {
-public:
+  public:
     HeadlessResponder(HeadlessWindowSystem& system, std::function<void(SchemeResponse)> on_answer,
                       std::shared_ptr<std::atomic<std::size_t>> dropped)
         : m_system(system), m_on_answer(std::move(on_answer)), m_dropped(std::move(dropped)) {}
@@ -24,10 +24,11 @@ public:
         }
         m_answered = true;
         auto shared = std::make_shared<SchemeResponse>(std::move(response));
-        m_system.post([on_answer = std::move(m_on_answer), shared] { on_answer(std::move(*shared)); });
+        m_system.post(
+            [on_answer = std::move(m_on_answer), shared] { on_answer(std::move(*shared)); });
     }
 
-private:
+  private:
     HeadlessWindowSystem& m_system;
     std::function<void(SchemeResponse)> m_on_answer;
     std::shared_ptr<std::atomic<std::size_t>> m_dropped;
@@ -93,7 +94,8 @@ bool HeadlessWindowSystem::on_main_thread() const {
     return std::this_thread::get_id() == m_loop_thread;
 }
 
-void HeadlessWindowSystem::send(PageRequest request, std::function<void(SchemeResponse)> on_answer) {
+void HeadlessWindowSystem::send(PageRequest request,
+                                std::function<void(SchemeResponse)> on_answer) {
     auto shared = std::make_shared<PageRequest>(std::move(request));
     post([this, shared, on_answer = std::move(on_answer)]() mutable {
         auto scheme = m_schemes.find(shared->scheme);
@@ -124,6 +126,8 @@ HeadlessWindow* HeadlessWindowSystem::window(const std::string& label) {
     return found == m_windows.end() ? nullptr : found->second.get();
 }
 
-std::size_t HeadlessWindowSystem::dropped() const { return m_dropped->load(); }
+std::size_t HeadlessWindowSystem::dropped() const {
+    return m_dropped->load();
+}
 
 }  // namespace qb::platform

@@ -15,8 +15,9 @@
 namespace qb::platform {
 
 class HeadlessWindow final : public WebWindow {
-public:
-    explicit HeadlessWindow(WindowSpec spec) : m_spec(std::move(spec)), m_page_uri(m_spec.start_uri) {}
+  public:
+    explicit HeadlessWindow(WindowSpec spec)
+        : m_spec(std::move(spec)), m_page_uri(m_spec.start_uri) {}
 
     const std::string& label() const override { return m_spec.label; }
     bool is_visible() const override { return visible; }
@@ -33,13 +34,13 @@ public:
     bool minimized = false;
     std::vector<std::string> evaluated;
 
-private:
+  private:
     WindowSpec m_spec;
     std::string m_page_uri;
 };
 
 class HeadlessWindowSystem final : public WindowSystem {
-public:
+  public:
     HeadlessWindowSystem();
 
     void register_scheme(const std::string& scheme, SchemeHandler handler) override;
@@ -68,7 +69,7 @@ public:
     // How many requests were dropped unanswered so far.
     std::size_t dropped() const;
 
-private:
+  private:
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<std::function<void()>> m_tasks;

@@ -11,13 +11,14 @@ namespace {
 constexpr std::size_t k_invoke_key_bytes = 32;
 constexpr std::size_t k_max_command_name = 256;
 
-const std::string* find_header(const std::vector<platform::Header>& headers, std::string_view name) {
+const std::string* find_header(const std::vector<platform::Header>& headers,
+                               std::string_view name) {
     for (const auto& [key, value] : headers) {
-        if (key.size() == name.size() &&
-            std::equal(key.begin(), key.end(), name.begin(), [](char a, char b) {
-                return std::tolower(static_cast<unsigned char>(a)) ==
-                       std::tolower(static_cast<unsigned char>(b));
-            })) {
+        if (key.size() == name.size()
+            && std::equal(key.begin(), key.end(), name.begin(), [](char a, char b) {
+                   return std::tolower(static_cast<unsigned char>(a))
+                          == std::tolower(static_cast<unsigned char>(b));
+               })) {
             return &value;
         }
     }
@@ -83,14 +84,15 @@ std::string command_from_path(std::string_view path) {
 
 // Answers of the bridge carry the CORS header that lets the application's pages read them.
 class CorsResponder final : public platform::SchemeResponder {
-public:
-    explicit CorsResponder(std::unique_ptr<platform::SchemeResponder> inner) : m_inner(std::move(inner)) {}
+  public:
+    explicit CorsResponder(std::unique_ptr<platform::SchemeResponder> inner)
+        : m_inner(std::move(inner)) {}
     void respond(platform::SchemeResponse response) override {
         response.headers.emplace_back("Access-Control-Allow-Origin", std::string(k_local_origin));
         m_inner->respond(std::move(response));
     }
 
-private:
+  private:
     std::unique_ptr<platform::SchemeResponder> m_inner;
 };
 
@@ -134,7 +136,8 @@ std::vector<std::string> Builder::plugin_names() const {
     return names;
 }
 
-Result<std::unique_ptr<App>> Builder::build(Context context, const WindowSystemFactory& make_system) {
+Result<std::unique_ptr<App>> Builder::build(Context context,
+                                            const WindowSystemFactory& make_system) {
     QB_TRY_ASSIGN(std::unique_ptr<platform::WindowSystem> system, make_system());
     std::unique_ptr<App> app(new App(std::move(context), std::move(system), m_invoke_key,
                                      std::move(m_plugins), make_core_plugins(), std::move(m_setup),
@@ -173,7 +176,9 @@ App::App(Context context, std::unique_ptr<platform::WindowSystem> system, std::s
                               });
 }
 
-App::~App() { shut_down(); }
+App::~App() {
+    shut_down();
+}
 
 void App::shut_down() {
     m_windows.clear();
@@ -244,7 +249,8 @@ const Plugin* App::find_plugin(std::string_view name) const {
 
 void App::handle_asset(platform::SchemeRequest request,
                        std::unique_ptr<platform::SchemeResponder> responder) {
-    responder->respond(serve_asset(m_context.assets, m_context.content_security_policy, request.path));
+    responder->respond(
+        serve_asset(m_context.assets, m_context.content_security_policy, request.path));
 }
 
 void App::handle_ipc(platform::SchemeRequest request,

@@ -27,7 +27,7 @@ inline constexpr std::string_view k_invoke_key_header = "Qb-Invoke-Key";
 using WindowSystemFactory = std::function<Result<std::unique_ptr<platform::WindowSystem>>()>;
 
 class App {
-public:
+  public:
     ~App();
     App(const App&) = delete;
     App& operator=(const App&) = delete;
@@ -61,7 +61,7 @@ public:
     // Closes the windows and the web view's context so that its data reaches the disk.
     void shut_down();
 
-private:
+  private:
     friend class Builder;
     App(Context context, std::unique_ptr<platform::WindowSystem> system, std::string invoke_key,
         std::vector<Plugin> plugins, std::map<std::string, Plugin> core_plugins, SetupStep setup,
@@ -88,7 +88,7 @@ private:
 };
 
 class Builder {
-public:
+  public:
     // Draws the per-launch invoke key from the system random source.
     static Result<Builder> create();
 
@@ -114,7 +114,7 @@ public:
     std::vector<std::string> plugin_names() const;
     StateRegistry& states() { return *m_states; }
 
-private:
+  private:
     explicit Builder(std::string invoke_key)
         : m_invoke_key(std::move(invoke_key)), m_states(std::make_shared<StateRegistry>()) {}
 

@@ -3,8 +3,8 @@
 namespace qb::webhost {
 
 std::string argument_error(std::string_view command, std::string_view key, std::string_view why) {
-    return "invalid argument `" + std::string(key) + "` of command `" + std::string(command) +
-           "`: " + std::string(why);
+    return "invalid argument `" + std::string(key) + "` of command `" + std::string(command)
+           + "`: " + std::string(why);
 }
 
 Result<const Json*> arg_value(const Json& args, std::string_view command, std::string_view key) {

@@ -91,7 +91,8 @@ std::string_view content_type_for(std::string_view key) {
     return "application/octet-stream";
 }
 
-std::string policy_for_page(std::string_view policy, const AssetTable& table, std::string_view key) {
+std::string policy_for_page(std::string_view policy, const AssetTable& table,
+                            std::string_view key) {
     std::string extra;
     for (const auto& digest : table.script_digests) {
         extra += ' ';

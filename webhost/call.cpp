@@ -78,15 +78,27 @@ void Call::answer(int status, const char* content_type, SecureBytes body) {
     responder->respond(std::move(response));
 }
 
-void Call::resolve(const OrderedJson& value) { answer(200, k_json_type, dump(value)); }
-void Call::resolve(const Json& value) { answer(200, k_json_type, dump(value)); }
-void Call::resolve_json_text(SecureBytes text) { answer(200, k_json_type, std::move(text)); }
+void Call::resolve(const OrderedJson& value) {
+    answer(200, k_json_type, dump(value));
+}
+void Call::resolve(const Json& value) {
+    answer(200, k_json_type, dump(value));
+}
+void Call::resolve_json_text(SecureBytes text) {
+    answer(200, k_json_type, std::move(text));
+}
 void Call::resolve_bytes(SecureBytes bytes) {
     answer(200, "application/octet-stream", std::move(bytes));
 }
-void Call::reject(const OrderedJson& value) { answer(400, k_json_type, dump(value)); }
-void Call::reject(const Json& value) { answer(400, k_json_type, dump(value)); }
-void Call::reject_text(std::string_view message) { reject(Json(std::string(message))); }
+void Call::reject(const OrderedJson& value) {
+    answer(400, k_json_type, dump(value));
+}
+void Call::reject(const Json& value) {
+    answer(400, k_json_type, dump(value));
+}
+void Call::reject_text(std::string_view message) {
+    reject(Json(std::string(message)));
+}
 
 void Call::wipe_payload() {
     wipe(m_payload.data(), m_payload.size());

@@ -23,7 +23,7 @@ namespace qb::webhost {
 enum class PayloadKind { JsonObject, Bytes };
 
 class Call {
-public:
+  public:
     Call(std::string name, PayloadKind kind, SecureBytes payload, std::shared_ptr<Window> window,
          std::unique_ptr<platform::SchemeResponder> responder, CallScopes scopes = {});
     ~Call();
@@ -68,7 +68,7 @@ public:
     // Zeroes the payload now (it is also wiped when the call goes away).
     void wipe_payload();
 
-private:
+  private:
     void answer(int status, const char* content_type, SecureBytes body);
 
     std::string m_name;

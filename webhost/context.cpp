@@ -5,7 +5,8 @@
 namespace qb::webhost {
 
 std::string SemanticVersion::text() const {
-    std::string out = std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(patch);
+    std::string out =
+        std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(patch);
     if (!pre_release.empty()) {
         out += "-" + pre_release;
     }
@@ -31,11 +32,12 @@ Result<SemanticVersion> parse_semantic_version(std::string_view text) {
     for (std::size_t i = 0; i < 3; ++i) {
         const auto dot = text.find('.');
         const std::string_view digits = i < 2 ? text.substr(0, dot) : text;
-        if (digits.empty() || (digits.size() > 1 && digits[0] == '0') ||
-            (i < 2 && dot == std::string_view::npos)) {
+        if (digits.empty() || (digits.size() > 1 && digits[0] == '0')
+            || (i < 2 && dot == std::string_view::npos)) {
             return fail("not a semantic version");
         }
-        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), *parts[i]);
+        const auto [end, error] =
+            std::from_chars(digits.data(), digits.data() + digits.size(), *parts[i]);
         if (error != std::errc{} || end != digits.data() + digits.size()) {
             return fail("not a semantic version");
         }

@@ -63,7 +63,8 @@ PermissionDecision check_command(const PermissionTable& table, std::string_view 
         decision.allowed = true;
         if (grant.scope) {
             if (auto scope = table.scopes.find(*grant.scope); scope != table.scopes.end()) {
-                decision.scopes.allow.insert(decision.scopes.allow.end(), scope->second.allow.begin(),
+                decision.scopes.allow.insert(decision.scopes.allow.end(),
+                                             scope->second.allow.begin(),
                                              scope->second.allow.end());
                 decision.scopes.deny.insert(decision.scopes.deny.end(), scope->second.deny.begin(),
                                             scope->second.deny.end());

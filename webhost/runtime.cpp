@@ -31,6 +31,8 @@ AsyncRuntime& AsyncRuntime::instance() {
     return *runtime;
 }
 
-void AsyncRuntime::spawn(std::function<void()> task) { asio::post(m_io, std::move(task)); }
+void AsyncRuntime::spawn(std::function<void()> task) {
+    asio::post(m_io, std::move(task));
+}
 
 }  // namespace qb::webhost

@@ -12,7 +12,7 @@
 namespace qb::webhost {
 
 class AsyncRuntime {
-public:
+  public:
     static AsyncRuntime& instance();
 
     asio::io_context& io() { return m_io; }
@@ -29,7 +29,7 @@ public:
     AsyncRuntime(const AsyncRuntime&) = delete;
     AsyncRuntime& operator=(const AsyncRuntime&) = delete;
 
-private:
+  private:
     AsyncRuntime();
     ~AsyncRuntime() = default;
 

@@ -15,15 +15,15 @@ namespace qb::webhost {
 std::string readable_type_name(const std::type_info& type);
 
 class StateRegistry {
-public:
+  public:
     // Fails, dropping `value`, when a value of type T is registered already.
     template <typename T>
     Result<void> manage(std::shared_ptr<T> value) {
         std::lock_guard lock(m_mutex);
         const std::type_index key(typeid(T));
         if (m_states.contains(key)) {
-            return fail("state for type '" + readable_type_name(typeid(T)) +
-                        "' is already being managed");
+            return fail("state for type '" + readable_type_name(typeid(T))
+                        + "' is already being managed");
         }
         m_states.emplace(key, std::shared_ptr<void>(std::move(value)));
         return {};
@@ -50,7 +50,7 @@ public:
         return m_states.size();
     }
 
-private:
+  private:
     mutable std::mutex m_mutex;
     std::map<std::type_index, std::shared_ptr<void>> m_states;
 };

@@ -17,6 +17,8 @@ WindowState Window::state() const {
     return answer.get();
 }
 
-void Window::evaluate_script(const std::string& script) const { m_native->evaluate_script(script); }
+void Window::evaluate_script(const std::string& script) const {
+    m_native->evaluate_script(script);
+}
 
 }  // namespace qb::webhost

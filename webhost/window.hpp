@@ -16,7 +16,7 @@ struct WindowState {
 };
 
 class Window {
-public:
+  public:
     Window(std::string label, platform::WebWindow* native, platform::WindowSystem& system)
         : m_label(std::move(label)), m_native(native), m_system(system) {}
 
@@ -30,7 +30,7 @@ public:
     // Main thread only.
     void evaluate_script(const std::string& script) const;
 
-private:
+  private:
     std::string m_label;
     platform::WebWindow* m_native;
     platform::WindowSystem& m_system;
