@@ -1,0 +1,106 @@
+// The test build of the program: the same start-up and libraries as the shipped one, plus what
+// window tests need. A page script (given with --page-script) runs in every page of the
+// application and reports back through the "qbtest" plugin, whose "report" command prints one
+// line "REPORT <json>" on standard output and, when asked, ends the program.
+//
+//   quillbrook-school-testhost --data-dir DIR [--page-script FILE] [--timeout-ms N]
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "app/context.hpp"
+#include "app/startup.hpp"
+#include "platform/web_data.hpp"
+#include "platform/web_window_gtk.hpp"
+
+namespace {
+
+struct Options {
+    std::string data_dir;
+    std::string page_script;
+    int timeout_ms = 60000;
+};
+
+bool parse(int argc, char** argv, Options& options) {
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string flag = argv[i];
+        const std::string value = argv[i + 1];
+        if (flag == "--data-dir") {
+            options.data_dir = value;
+        } else if (flag == "--page-script") {
+            std::ifstream in(value);
+            std::ostringstream text;
+            text << in.rdbuf();
+            options.page_script = text.str();
+        } else if (flag == "--timeout-ms") {
+            options.timeout_ms = std::stoi(value);
+        } else {
+            return false;
+        }
+    }
+    return (argc % 2) == 1 && !options.data_dir.empty();
+}
+
+bool report(qb::webhost::App& app, qb::webhost::Call& call) {
+    if (call.command() != "report") {
+        return false;
+    }
+    auto args = call.args();
+    if (!args) {
+        call.reject_text(args.error().message);
+        return true;
+    }
+    std::printf("REPORT %s\n", (*args)->dump().c_str());
+    std::fflush(stdout);
+    const bool quit = (*args)->value("quit", false);
+    call.resolve(qb::webhost::Json(nullptr));
+    if (quit) {
+        app.window_system().quit(0);
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!parse(argc, argv, options)) {
+        std::cerr << "usage: quillbrook-school-testhost --data-dir DIR [--page-script FILE] "
+                     "[--timeout-ms N]\n";
+        return 2;
+    }
+    qb::app::StartupHooks hooks;
+    hooks.window_system = [&options]() -> qb::Result<std::unique_ptr<qb::platform::WindowSystem>> {
+        qb::platform::WebDataSpec data{options.data_dir + "/data", options.data_dir + "/cache"};
+        QB_TRY(qb::platform::make_private_directories(data.data_directory));
+        QB_TRY(qb::platform::make_private_directories(data.cache_directory));
+        return qb::platform::create_gtk_window_system(data);
+    };
+    hooks.build_context = []() -> qb::Result<qb::webhost::Context> {
+        QB_TRY_ASSIGN(qb::webhost::Context context, qb::app::build_context());
+        context.permissions.allowed["plugin:qbtest|report"] = {
+            qb::webhost::CommandGrant{qb::webhost::ExecutionContext::Local, {"*"}, {}, {}}};
+        return context;
+    };
+    hooks.extend = [&options](qb::webhost::Builder& builder) {
+        std::optional<std::string> script;
+        if (!options.page_script.empty()) {
+            script = options.page_script;
+        }
+        builder.plugin(qb::webhost::Plugin{"qbtest", script, nullptr, report});
+    };
+    // A page that never reports must not hang the test run.
+    std::thread([ms = options.timeout_ms] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        std::fputs("testhost: timed out\n", stderr);
+        ::_exit(3);
+    }).detach();
+    return qb::app::run_application_with(hooks);
+}

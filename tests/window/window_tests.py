@@ -1,0 +1,234 @@
+#!/usr/bin/env python3
+"""Window tests: the test build of the program in a real WebKitGTK window under Xvfb.
+
+Each case runs the program with a page script that reports what the page saw; the runner checks
+the reports and keeps screenshots in the artefacts folder.
+
+    window_tests.py <testhost> <artefacts folder> [case ...]
+"""
+
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+class Display:
+    """A private Xvfb display for the whole run."""
+
+    def __enter__(self):
+        read_fd, write_fd = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
+            pass_fds=[write_fd], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        number = b""
+        while not number.endswith(b"\n"):
+            chunk = os.read(read_fd, 16)
+            if not chunk:
+                raise RuntimeError("Xvfb did not start")
+            number += chunk
+        os.close(read_fd)
+        self.name = ":" + number.decode().strip()
+        return self
+
+    def __exit__(self, *exc):
+        self.process.terminate()
+        self.process.wait(timeout=10)
+
+
+class Runner:
+    def __init__(self, testhost, artefacts, display):
+        self.testhost = testhost
+        self.artefacts = artefacts
+        self.display = display
+        self.home = tempfile.mkdtemp(prefix="qb-window-")
+
+    def env(self):
+        env = dict(os.environ)
+        env.update({"DISPLAY": self.display.name, "HOME": self.home, "XDG_DATA_HOME": self.home + "/data",
+                    "XDG_CACHE_HOME": self.home + "/cache", "XDG_CONFIG_HOME": self.home + "/config",
+                    "XDG_RUNTIME_DIR": self.home, "GDK_BACKEND": "x11", "NO_AT_BRIDGE": "1",
+                    "WEBKIT_DISABLE_COMPOSITING_MODE": "1"})
+        return env
+
+    def launch(self, script, data_dir, on_report=None, timeout_ms=30000):
+        """Runs the program until it ends; returns the reports and the exit status."""
+        script_file = os.path.join(self.home, "page-script.js")
+        with open(script_file, "w", encoding="utf-8") as out:
+            out.write(script)
+        process = subprocess.Popen(
+            [self.testhost, "--data-dir", data_dir, "--page-script", script_file, "--timeout-ms", str(timeout_ms)],
+            env=self.env(), stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        reports = []
+        for line in process.stdout:
+            if line.startswith("REPORT "):
+                report = json.loads(line[len("REPORT "):])
+                reports.append(report)
+                if on_report:
+                    on_report(report)
+        process.wait(timeout=60)
+        return reports, process.returncode, process.stderr.read()
+
+    def screenshot(self, name):
+        path = os.path.join(self.artefacts, name)
+        subprocess.run(["import", "-display", self.display.name, "-window", "root", path], check=True)
+        spread = subprocess.run(["convert", path, "-format", "%[fx:standard_deviation]", "info:"],
+                                check=True, capture_output=True, text=True).stdout
+        return path, float(spread)
+
+
+def page_script(body):
+    """Wraps a case's body: it runs once the page has loaded, with report() at hand."""
+    return """
+(function () {
+  var report = function (value) { return window.__QB_HOST__.invoke("plugin:qbtest|report", value); };
+  var wait = function (ms) { return new Promise(function (r) { setTimeout(r, ms); }); };
+  %s
+})();
+""" % body
+
+
+def case_boot(runner):
+    """The embedded page boots under its policy; the bridge answers only calls with the key."""
+    script = page_script("""
+  if (location.pathname !== "/index.html") return;
+  window.addEventListener("load", async function () {
+    await wait(300);
+    var out = { path: location.pathname, origin: location.origin };
+    out.identifier = await window.__QB_HOST__.invoke("plugin:app|identifier");
+    out.refused = await window.__QB_HOST__.invoke("plugin:dialog|message", { message: "x" })
+      .then(function () { return "answered"; }, function (e) { return String(e); });
+    out.noKey = await Promise.race([
+      fetch("ipc://localhost/plugin%3Aapp%7Cidentifier", { method: "POST", body: "{}",
+        headers: { "Content-Type": "application/json" } })
+        .then(function () { return "answered"; }, function () { return "failed"; }),
+      wait(1500).then(function () { return "no answer"; })]);
+    var inline = document.createElement("script");
+    inline.textContent = "window.__inlineRan = true;";
+    document.head.appendChild(inline);
+    out.inlineRan = window.__inlineRan === true;
+    out.rootFilled = document.getElementById("root").childNodes.length > 0;
+    out.stylesheets = document.styleSheets.length;
+    out.width = window.innerWidth;
+    out.height = window.innerHeight;
+    await report(out);
+    await wait(1500);
+    await report({ quit: true });
+  });
+""")
+    shots = []
+    reports, status, _ = runner.launch(script, os.path.join(runner.home, "boot"),
+                                       on_report=lambda r: shots.append(runner.screenshot("window-main.png"))
+                                       if "identifier" in r else None)
+    assert status == 0, "exit status %s" % status
+    first = reports[0]
+    assert first["path"] == "/index.html" and first["origin"] == "app://localhost", first
+    assert first["identifier"] == "com.tovin.quillbrook.school", first
+    assert first["noKey"] == "no answer", first
+    assert first["inlineRan"] is False, "an inline script ran despite the policy"
+    assert first["rootFilled"] is True, "the application bundle did not mount"
+    assert first["stylesheets"] >= 1, first
+    assert (first["width"], first["height"]) == (1080, 700), first
+    assert shots and shots[0][1] > 0.01, "the window screenshot is blank: %s" % (shots,)
+
+
+def case_outdated_engine(runner):
+    """An engine without Intl.DateTimeFormat lands on the unsupported page, which runs no script."""
+    script = page_script("""
+  if (location.pathname === "/index.html") { try { Intl.DateTimeFormat = undefined; } catch (e) {} return; }
+  window.addEventListener("load", async function () {
+    var heading = document.getElementById("qb-unsupported-title");
+    var card = document.querySelector(".qb-unsupported-card");
+    await report({ path: location.pathname, heading: heading && heading.textContent,
+                   paragraphs: document.querySelectorAll(".qb-unsupported-body").length,
+                   cardWidth: card && card.getBoundingClientRect().width,
+                   scripts: document.scripts.length, quit: true });
+  });
+""")
+    reports, status, _ = runner.launch(script, os.path.join(runner.home, "outdated"))
+    assert status == 0, status
+    report = reports[0]
+    assert report["path"] == "/unsupported.html", report
+    assert report["heading"] == "当前浏览器或系统 WebView 版本过低", report
+    assert report["paragraphs"] == 2 and report["scripts"] == 0, report
+    assert report["cardWidth"] <= 480, report  # 30rem
+
+
+def case_local_storage_survives_a_restart(runner):
+    """What the page keeps in local storage is there at the next launch."""
+    data_dir = os.path.join(runner.home, "storage")
+    token = "value-%d" % time.time_ns()
+    write = page_script("""
+  if (location.pathname !== "/index.html") return;
+  window.addEventListener("load", async function () {
+    localStorage.setItem("qb-window-test", "%s");
+    await report({ quit: true });
+  });
+""" % token)
+    read = page_script("""
+  if (location.pathname !== "/index.html") return;
+  window.addEventListener("load", async function () {
+    await report({ value: localStorage.getItem("qb-window-test"), quit: true });
+  });
+""")
+    _, status, _ = runner.launch(write, data_dir)
+    assert status == 0, status
+    reports, status, _ = runner.launch(read, data_dir)
+    assert status == 0, status
+    assert reports[0]["value"] == token, reports
+
+
+def case_navigation_away_is_refused(runner):
+    """The window never leaves the application's own origin."""
+    script = page_script("""
+  if (location.pathname !== "/index.html") return;
+  window.addEventListener("load", async function () {
+    window.location.href = "https://example.invalid/";
+    await wait(1000);
+    var opened = window.open("https://example.invalid/", "_blank");
+    await report({ href: location.href, opened: opened !== null, quit: true });
+  });
+""")
+    reports, status, _ = runner.launch(script, os.path.join(runner.home, "navigation"))
+    assert status == 0, status
+    assert reports[0]["href"] == "app://localhost/index.html", reports
+
+
+CASES = {
+    "boot": case_boot,
+    "outdated_engine": case_outdated_engine,
+    "local_storage_survives_a_restart": case_local_storage_survives_a_restart,
+    "navigation_away_is_refused": case_navigation_away_is_refused,
+}
+
+
+def main():
+    testhost, artefacts = sys.argv[1], sys.argv[2]
+    selected = sys.argv[3:] or list(CASES)
+    os.makedirs(artefacts, exist_ok=True)
+    passed = failed = 0
+    with Display() as display:
+        runner = Runner(testhost, artefacts, display)
+        try:
+            for name in selected:
+                try:
+                    CASES[name](runner)
+                    passed += 1
+                    print("PASS", name, flush=True)
+                except Exception as error:  # noqa: BLE001 - every failure is reported the same way
+                    failed += 1
+                    print("FAIL", name, "-", error, flush=True)
+        finally:
+            shutil.rmtree(runner.home, ignore_errors=True)
+    print("%d passed, %d failed" % (passed, failed))
+    return 0 if failed == 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
