@@ -119,8 +119,9 @@ int run_application_with(const StartupHooks& hooks) {
     const int exit_code = app->run();
     // Closing the web views and their context first lets the web view write its local storage.
     app->shut_down();
-    // The states and plugins stay as they are: command tasks may still hold them.
-    static_cast<void>(app.release());
+    // The states and plugins are never torn down: detached command tasks may still use them.
+    static auto* kept = new std::vector<std::unique_ptr<webhost::App>>();
+    kept->push_back(std::move(app));
     return exit_code;
 }
 

@@ -4,9 +4,8 @@ namespace qb::webhost {
 namespace {
 
 SecureBytes to_bytes(std::string_view text) {
-    SecureBytes bytes(text.size());
-    std::memcpy(bytes.data(), text.data(), text.size());
-    return bytes;
+    const auto* first = reinterpret_cast<const std::byte*>(text.data());
+    return SecureBytes(first, first + text.size());
 }
 
 template <typename J>

@@ -108,8 +108,8 @@ std::optional<Answer> HeadlessHarness::call(const std::string& command, std::str
     }
     request.headers.insert(request.headers.end(), options.extra_headers.begin(),
                            options.extra_headers.end());
-    request.body.resize(body.size());
-    std::memcpy(request.body.data(), body.data(), body.size());
+    request.body.assign(reinterpret_cast<const std::byte*>(body.data()),
+                        reinterpret_cast<const std::byte*>(body.data()) + body.size());
     request.page_uri = options.page_uri;
     return this->request(std::move(request), wait);
 }

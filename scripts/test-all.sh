@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test: the native tests (also under
+# AddressSanitizer and UndefinedBehaviorSanitizer), the window tests under Xvfb, the web unit
+# tests and the browser tests in Chromium. Ends with one summary line.
+set -uo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+
+bash scripts/install-deps.sh || { echo "installing the dependencies failed"; exit 1; }
+
+jobs=$(nproc)
+passed=0
+failed=0
+failures=()
+step() {
+  local name=$1
+  shift
+  echo "==> $name"
+  if "$@"; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    failures+=("$name")
+  fi
+}
+
+build_native() {
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug && ninja -C build
+}
+build_sanitized() {
+  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQB_SANITIZE=ON -DQB_BUILD_WEB=OFF &&
+    ninja -C build-asan
+}
+
+step "format" bash scripts/check-format.sh
+step "native build" build_native
+step "native tests" ctest --test-dir build -j "$jobs" --output-on-failure -LE window
+step "window tests" ctest --test-dir build --output-on-failure -L window
+step "sanitizer build" build_sanitized
+step "native tests under sanitizers" ctest --test-dir build-asan -j "$jobs" --output-on-failure -LE window
+step "web typecheck" bash -c "cd web && npx tsc -b"
+step "web unit tests" bash -c "cd web && npx vitest run"
+if [ -f web/playwright.config.ts ]; then
+  step "browser tests" bash -c "cd web && npx playwright test"
+fi
+
+if ((failed)); then
+  printf 'failed: %s\n' "${failures[@]}"
+fi
+echo "suites: $passed passed, $failed failed"
+((failed == 0))
