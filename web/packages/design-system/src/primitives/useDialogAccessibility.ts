@@ -1,0 +1,122 @@
+import { useEffect, useRef, type RefObject } from "react";
+
+const focusableSelector = [
+  "a[href]",
+  "area[href]",
+  "button:not([disabled])",
+  'input:not([disabled]):not([type="hidden"])',
+  "select:not([disabled])",
+  "textarea:not([disabled])",
+  "iframe",
+  "audio[controls]",
+  "video[controls]",
+  "summary",
+  '[contenteditable]:not([contenteditable="false"])',
+  "[tabindex]",
+].join(",");
+
+function isDisplayed(element: HTMLElement, dialog: HTMLElement): boolean {
+  const view = element.ownerDocument.defaultView;
+  for (let node: HTMLElement | null = element; node; node = node.parentElement) {
+    if (node.hidden) return false;
+    if (view && view.getComputedStyle(node).display === "none") return false;
+    if (node === dialog) return true;
+  }
+  return true;
+}
+
+// Open dialogs, innermost last: only the innermost one answers Escape and Tab.
+const openDialogs: HTMLElement[] = [];
+
+/** The elements Tab may reach inside the dialog, in document order. */
+export function dialogFocusables(dialog: HTMLElement): HTMLElement[] {
+  const active = dialog.ownerDocument.activeElement;
+  return Array.from(dialog.querySelectorAll<HTMLElement>(focusableSelector)).filter(
+    (element) => element.tabIndex >= 0 && (element === active || isDisplayed(element, dialog)),
+  );
+}
+
+/**
+ * While `open`: moves focus into the dialog, keeps Tab and Shift+Tab inside it, closes it on
+ * Escape, and gives focus back to where it was once the dialog closes or goes away.
+ */
+export function useDialogAccessibility(
+  open: boolean,
+  dialogRef: RefObject<HTMLElement | null>,
+  onClose: () => void,
+): void {
+  // The latest callback, so that a new function on every render does not restart the effect
+  // (which would pull focus back to the first field on each keystroke).
+  const onCloseRef = useRef(onClose);
+  onCloseRef.current = onClose;
+
+  useEffect(() => {
+    if (!open) return undefined;
+    const dialog = dialogRef.current;
+    if (!dialog) return undefined;
+    const doc = dialog.ownerDocument;
+    const previouslyFocused = doc.activeElement instanceof HTMLElement ? doc.activeElement : null;
+
+    const first = dialogFocusables(dialog)[0];
+    (first ?? dialog).focus();
+
+    openDialogs.push(dialog);
+
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (openDialogs[openDialogs.length - 1] !== dialog) return;
+      if (event.key === "Escape" || event.key === "Esc") {
+        // Escape during an input-method composition only cancels the composition.
+        if (event.isComposing) return;
+        event.preventDefault();
+        onCloseRef.current();
+        return;
+      }
+      if (event.key !== "Tab") return;
+      const focusables = dialogFocusables(dialog);
+      const active = doc.activeElement;
+      if (focusables.length === 0) {
+        event.preventDefault();
+        dialog.focus();
+        return;
+      }
+      const firstFocusable = focusables[0] as HTMLElement;
+      const lastFocusable = focusables[focusables.length - 1] as HTMLElement;
+      const outside = !(active instanceof Node) || active === dialog || !dialog.contains(active);
+      if (event.shiftKey) {
+        if (outside || active === firstFocusable) {
+          event.preventDefault();
+          lastFocusable.focus();
+        } else if (!focusables.includes(active as HTMLElement) && !precedes(focusables, active as Node)) {
+          event.preventDefault();
+          lastFocusable.focus();
+        }
+      } else if (outside || active === lastFocusable) {
+        event.preventDefault();
+        firstFocusable.focus();
+      } else if (!focusables.includes(active as HTMLElement) && !follows(focusables, active as Node)) {
+        event.preventDefault();
+        firstFocusable.focus();
+      }
+    };
+
+    doc.addEventListener("keydown", onKeyDown);
+    return () => {
+      doc.removeEventListener("keydown", onKeyDown);
+      const index = openDialogs.lastIndexOf(dialog);
+      if (index >= 0) openDialogs.splice(index, 1);
+      if (previouslyFocused && previouslyFocused.isConnected && !dialog.contains(previouslyFocused)) {
+        previouslyFocused.focus();
+      }
+    };
+  }, [open, dialogRef]);
+}
+
+// Focus may rest on a non-tabbable element inside the dialog (a heading, a clicked text); the
+// browser's own Tab order would then leave the dialog when nothing tabbable lies ahead of it.
+function follows(focusables: HTMLElement[], node: Node): boolean {
+  return focusables.some((element) => node.compareDocumentPosition(element) & Node.DOCUMENT_POSITION_FOLLOWING);
+}
+
+function precedes(focusables: HTMLElement[], node: Node): boolean {
+  return focusables.some((element) => node.compareDocumentPosition(element) & Node.DOCUMENT_POSITION_PRECEDING);
+}
