@@ -25,8 +25,18 @@ function isDisplayed(element: HTMLElement, dialog: HTMLElement): boolean {
   return true;
 }
 
-// Open dialogs, innermost last: only the innermost one answers Escape and Tab.
+// Open dialogs in the order they opened. Only the innermost one moves focus and answers Escape
+// and Tab: the last opened of those that hold no other open dialog (a parent's effect runs
+// after its child's, so opening order alone would favour the outer one).
 const openDialogs: HTMLElement[] = [];
+
+function innermostOpenDialog(): HTMLElement | undefined {
+  for (let index = openDialogs.length - 1; index >= 0; index -= 1) {
+    const candidate = openDialogs[index] as HTMLElement;
+    if (!openDialogs.some((other) => other !== candidate && candidate.contains(other))) return candidate;
+  }
+  return undefined;
+}
 
 /** The elements Tab may reach inside the dialog, in document order. */
 export function dialogFocusables(dialog: HTMLElement): HTMLElement[] {
@@ -57,13 +67,14 @@ export function useDialogAccessibility(
     const doc = dialog.ownerDocument;
     const previouslyFocused = doc.activeElement instanceof HTMLElement ? doc.activeElement : null;
 
-    const first = dialogFocusables(dialog)[0];
-    (first ?? dialog).focus();
-
     openDialogs.push(dialog);
+    if (innermostOpenDialog() === dialog) {
+      const first = dialogFocusables(dialog)[0];
+      (first ?? dialog).focus();
+    }
 
     const onKeyDown = (event: KeyboardEvent) => {
-      if (openDialogs[openDialogs.length - 1] !== dialog) return;
+      if (innermostOpenDialog() !== dialog) return;
       if (event.key === "Escape" || event.key === "Esc") {
         // Escape during an input-method composition only cancels the composition.
         if (event.isComposing) return;
