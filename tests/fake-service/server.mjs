@@ -25,6 +25,8 @@ import { demoData } from "./demo-data.mjs";
 const here = path.dirname(fileURLToPath(import.meta.url));
 const { API_PREFIX, HEADERS } = contract;
 const MAX_BODY_BYTES = 1024 * 1024;
+// Uploaded images live beside the API on the service host; tests serve them through overrides.
+const UPLOADS_PREFIX = "/uploads/";
 
 const MEDIA_TYPES = {
   ".html": "text/html; charset=utf-8",
@@ -214,7 +216,8 @@ export async function startFakeService(options = {}) {
     const { pathname } = url;
     try {
       if (pathname.startsWith("/__control/")) return await handleControl(state, reset, request, response, pathname);
-      if (pathname.startsWith(API_PREFIX)) {
+      const uploads = pathname.startsWith(UPLOADS_PREFIX);
+      if (pathname.startsWith(API_PREFIX) || uploads) {
         const bytes = await readBody(request);
         const entry = {
           method: request.method,
@@ -226,6 +229,7 @@ export async function startFakeService(options = {}) {
         state.log.push(entry);
         const override = takeOverride(state, request.method, pathname);
         if (override) return await answerOverride(state, override, request, response);
+        if (uploads) return sendJson(response, 404, { [contract.ENVELOPE.ok]: false, [contract.ENVELOPE.code]: "NOT_FOUND" });
         const answer = answerApi(state, {
           method: request.method,
           pathname,
