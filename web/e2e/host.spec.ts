@@ -89,3 +89,21 @@ test("upload images are not in the bridge's scope inside the host", async ({ pag
   });
   expect(fake.log()).toHaveLength(before);
 });
+
+test("an event stream arrives piece by piece through the bridge's body reads", async ({ page, fake, harness }) => {
+  await harness.open({ host: {} });
+  await page.evaluate((password) => window.__qbHarness.login("admin", password), DEMO_PASSWORD);
+  fake.override({
+    path: "/api/events",
+    chunks: [{ data: "event: notice\ndata: 1\n\n" }, { data: "data: 2\n", delayMs: 30 }, { data: "\n", delayMs: 30 }],
+  });
+  expect(await page.evaluate(() => window.__qbHarness.stream("/api/events"))).toEqual({
+    ok: true,
+    value: [
+      { event: "notice", data: "1" },
+      { event: "message", data: "2" },
+    ],
+  });
+  const calls = await harness.hostCalls();
+  expect(calls.filter((cmd) => cmd === "plugin:http|fetch_read_body").length).toBeGreaterThanOrEqual(3);
+});

@@ -149,6 +149,25 @@ describe("request building", () => {
     }
   });
 
+  test("the rewrite hook runs first and may change the path and the body, nothing else", async () => {
+    const service = createFakeFetch({ "POST /api/auth/sms/login": ok("sms") });
+    const seen: unknown[] = [];
+    const send = createHttpClient({
+      appId: "school",
+      fetch: service.fetch,
+      inFlight: new Set(),
+      checkGeneration: () => undefined,
+      rewrite: (path, description, fetchFunction) => {
+        seen.push(fetchFunction === service.fetch);
+        return { path: path.replace("/api/auth/login", "/api/auth/sms/login"), description: { ...description, body: { phone: "1" } } };
+      },
+    });
+    await expect(send("/api/auth/login", { method: "POST", body: { account: "a", password: "p" } })).resolves.toBe("sms");
+    expect(seen).toEqual([true]);
+    expect(service.last().body).toBe('{"phone":"1"}');
+    expect(service.last().method).toBe("POST");
+  });
+
   test("a refused path sends nothing", async () => {
     const { send, service } = makeClient();
     expect(await failure(send("/api/../x"))).toMatchObject({ code: "URL_NOT_ALLOWED" });
