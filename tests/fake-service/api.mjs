@@ -56,7 +56,7 @@ function issueToken(state, user, appId) {
 function signIn(state, request, user) {
   const appId = editionOf(request);
   if (user.role !== EDITION_ROLES[appId]) throw new ApiError(403, SERVICE_CODES.roleMismatch, "role does not fit");
-  if (user.status !== "active" || user.disabled) throw new ApiError(403, SERVICE_CODES.accountDisabled, "disabled");
+  // A disabled account still gets its record, with its status and flag: the client refuses it.
   const token = issueToken(state, user, appId);
   return success({ [IDENTITY.token]: token, ...identityOf(state, user, appId) });
 }
@@ -69,6 +69,9 @@ export function requireUser(state, request) {
   if (!session) throw new ApiError(401, SERVICE_CODES.tokenExpired, "sign in again");
   const user = state.data.users.find((candidate) => candidate.id === session.userId);
   if (!user) throw new ApiError(401, SERVICE_CODES.tokenExpired, "sign in again");
+  if ((user.status !== "active" || user.disabled) && request.pathname !== PATHS.me && request.pathname !== PATHS.logout) {
+    throw new ApiError(403, SERVICE_CODES.accountDisabled, "disabled");
+  }
   if (session.appId !== editionOf(request)) throw new ApiError(403, SERVICE_CODES.appTokenMismatch, "other edition");
   return { user, session, token: header.slice(prefix.length) };
 }
@@ -100,7 +103,6 @@ export const routes = {
 
   [`GET ${PATHS.me}`](state, request) {
     const { user, session } = requireUser(state, request);
-    if (user.status !== "active" || user.disabled) throw new ApiError(403, SERVICE_CODES.accountDisabled, "disabled");
     return success(identityOf(state, user, session.appId));
   },
 

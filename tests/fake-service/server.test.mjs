@@ -52,7 +52,6 @@ describe("sign-in contract", () => {
   for (const [label, account, password, status, code] of [
     ["wrong password", "admin", "nope", 401, "INVALID_CREDENTIALS"],
     ["teacher in the school edition", "teacher", DEMO_PASSWORD, 403, "ROLE_MISMATCH"],
-    ["disabled account", "disabled", DEMO_PASSWORD, 403, "ACCOUNT_DISABLED"],
   ]) {
     test(label, async () => {
       const answer = await call(PATHS.login, { method: "POST", body: { account, password } });
@@ -111,5 +110,18 @@ describe("HTTPS", () => {
       new Promise((resolve, reject) => https.get(new URL(PATHS.me, service.httpsOrigin), resolve).on("error", reject)),
       /self[- ]signed|unable to verify|certificate/i,
     );
+  });
+});
+
+describe("disabled accounts", () => {
+  test("sign in with their record, and are refused everywhere but identity and sign-out", async () => {
+    const login = await call(PATHS.login, { method: "POST", body: { account: "disabled", password: DEMO_PASSWORD } });
+    const { token, user } = login.json[ENVELOPE.payload];
+    assert.equal(user.status, "disabled");
+    assert.equal(user.disabled, true);
+    assert.equal((await call(PATHS.me, { token })).status, 200);
+    const other = await call("/api/org/users", { token });
+    assert.equal(other.status, 403);
+    assert.equal(other.json[ENVELOPE.code], "ACCOUNT_DISABLED");
   });
 });

@@ -5,9 +5,9 @@ import { DEMO_PASSWORD, expect, test } from "./support/fixtures";
 
 const signInRoute = "/api/auth/login";
 const cases: Array<[string, { account?: string; override?: FakeOverride }, { kind: string; code: string; status?: number }]> = [
-  ["wrong password", { account: "admin-typo" }, { kind: "authentication", code: "INVALID_CREDENTIALS", status: 401 }],
+  ["wrong password", { account: "admin-typo" }, { kind: "validation", code: "INVALID_CREDENTIALS", status: 401 }],
   ["a teacher in the school edition", { account: "teacher" }, { kind: "role", code: "ROLE_MISMATCH", status: 403 }],
-  ["a disabled account", { account: "disabled" }, { kind: "authentication", code: "ACCOUNT_DISABLED", status: 403 }],
+  ["a disabled account", { account: "disabled" }, { kind: "authentication", code: "ACCOUNT_INACTIVE" }],
   ["a failing service", { override: { path: signInRoute, status: 500, raw: "<h1>oops</h1>" } }, { kind: "server", code: "HTTP_500", status: 500 }],
   ["too many attempts", { override: { path: signInRoute, status: 429, body: { ok: false } } }, { kind: "rate-limit", code: "HTTP_429" }],
   ["a success that is not JSON", { override: { path: signInRoute, raw: "{ok:" } }, { kind: "protocol", code: "INVALID_RESPONSE" }],
@@ -29,6 +29,8 @@ for (const [label, setup, expected] of cases) {
     expect(result).toMatchObject({ ok: false, error: { name: "RoleSessionError", ...expected } });
     const snapshot = await page.evaluate(() => window.__qbHarness.snapshot());
     expect(snapshot).toMatchObject({ phase: "anonymous", user: null, school: null, error: { code: expected.code } });
+    // A token that a failed sign-in obtained does not outlive it.
+    await expect.poll(() => fake.service.state.tokens.size).toBe(0);
   });
 }
 

@@ -16,7 +16,8 @@ describe("errorFromResponse", () => {
     ["429", 429, {}, { kind: "rate-limit", code: "HTTP_429" }],
     ["approval code", 409, { code: "APPROVAL_REQUIRED" }, { kind: "approval", code: "APPROVAL_REQUIRED" }],
     ["expired token on 400", 400, { code: "TOKEN_EXPIRED" }, { kind: "authentication", code: "TOKEN_EXPIRED" }],
-    ["disabled account", 403, { code: "ACCOUNT_DISABLED" }, { kind: "authentication", code: "ACCOUNT_DISABLED" }],
+    ["disabled account goes by its status", 403, { code: "ACCOUNT_DISABLED" }, { kind: "forbidden", code: "ACCOUNT_DISABLED" }],
+    ["wrong credentials on 401", 401, { code: "INVALID_CREDENTIALS" }, { kind: "validation", code: "INVALID_CREDENTIALS", message: "账号或密码错误" }],
     ["SMS too frequent", 400, { code: "SMS_TOO_FREQUENT" }, { kind: "rate-limit", code: "SMS_TOO_FREQUENT" }],
     ["code inside an array body is not read", 400, [{ code: "ROLE_MISMATCH" }], { kind: "validation", code: "HTTP_400" }],
   ])("%s", (_label, status, body, expected) => {

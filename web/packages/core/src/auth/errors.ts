@@ -89,7 +89,7 @@ export function errorFromResponse(status: number, body: unknown): RoleSessionErr
   const make = (kind: ErrorKind, message: string) => new RoleSessionError(kind, code, message, status);
 
   if (code === SERVICE_CODES.tokenExpired) return make("authentication", "登录已过期，请重新登录");
-  if (code === SERVICE_CODES.accountDisabled) return make("authentication", "账号当前不可用，请联系学校管理员");
+  if (code === SERVICE_CODES.invalidCredentials) return make("validation", "账号或密码错误");
   if (code === SERVICE_CODES.approvalRequired) return make("approval", "该操作需要审批，请等待审批完成");
   if (RATE_CODES.has(code)) return make("rate-limit", "操作过于频繁，请稍后再试");
   if (ROLE_CODES.has(code)) return make("role", "当前账号不能使用学校管理端");

@@ -145,7 +145,7 @@ describe("password sign-in", () => {
     ["user name not text", ok({ token: "t", ...identity({ user: { name: 3 } }) }), undefined, { code: "INVALID_RESPONSE" }],
     ["/me names another user", ok({ token: "t", ...identity() }), ok(identity({ user: { id: "u2" } })), { code: "INVALID_RESPONSE" }],
     ["/me without school", ok({ token: "t", ...identity() }), ok({ app_id: "school", user: USER }), { code: "INVALID_RESPONSE" }],
-    ["wrong password", refusal(401, "INVALID_CREDENTIALS"), undefined, { code: "INVALID_CREDENTIALS", kind: "authentication" }],
+    ["wrong password", refusal(401, "INVALID_CREDENTIALS"), undefined, { code: "INVALID_CREDENTIALS", kind: "validation" }],
   ])("%s fails and ends anonymous with the error", async (_label, loginAnswer, meAnswer, expected) => {
     const routes: Record<string, ScriptedAnswer> = { "POST /api/auth/login": loginAnswer };
     if (meAnswer) routes["GET /api/auth/me"] = meAnswer;
@@ -401,6 +401,7 @@ describe("revalidation and authorised requests", () => {
   test.each<[string, ScriptedAnswer, boolean]>([
     ["401", refusal(401), true],
     ["role mismatch", refusal(403, "ROLE_MISMATCH"), true],
+    ["disabled account", refusal(403, "ACCOUNT_DISABLED"), true],
     ["403", refusal(403), false],
     ["500", refusal(500), false],
   ])("a %s answer to a request ends the session: %s", async (_label, answer, ends) => {

@@ -1,6 +1,6 @@
 // The sign-in session: the one owner of the token, the confirmed user and school, and the way
 // every authorised request reaches the service.
-import { IDENTITY, PATHS } from "../contract";
+import { IDENTITY, PATHS, SERVICE_CODES } from "../contract";
 import { noop } from "../http/abort";
 import { createHttpClient } from "../http/client";
 import { pageFetch } from "../http/transport";
@@ -65,7 +65,7 @@ const SESSION_ENDING_CODES: ReadonlySet<string> = new Set([
   "APP_MISMATCH",
   "ROLE_MISMATCH",
   "IDENTITY_MISMATCH",
-  "ACCOUNT_INACTIVE",
+  SERVICE_CODES.accountDisabled,
 ]);
 
 export function isSessionEnding(error: { kind?: unknown; code?: unknown }): boolean {
