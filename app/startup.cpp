@@ -26,7 +26,7 @@
 namespace qb::app {
 namespace {
 
-constexpr std::size_t k_context_stack_size = 8U * 1024U * 1024U;
+constexpr std::size_t k_context_stack_size = std::size_t{8} * 1024 * 1024;
 
 struct ContextJob {
     const std::function<Result<webhost::Context>()>* build = nullptr;

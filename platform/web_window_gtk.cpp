@@ -15,7 +15,7 @@ namespace {
 
 // Request bodies beyond this are refused unread: the largest legitimate call is a 32 MiB
 // document in Base64 inside its JSON record.
-constexpr gsize k_max_request_body = 64U * 1024U * 1024U;
+constexpr gsize k_max_request_body = gsize{64} * 1024 * 1024;
 
 // Calls dropped without an answer stay pending so that the page learns nothing; past this many the
 // oldest is ended as a failed load to keep a hostile page from growing memory without bound.
@@ -49,7 +49,7 @@ SecureBytes read_body(WebKitURISchemeRequest* request, bool& too_large) {
     if (stream == nullptr) {
         return body;
     }
-    std::array<std::byte, 64 * 1024> chunk{};
+    std::array<std::byte, std::size_t{64} * 1024> chunk{};
     for (;;) {
         const gssize got =
             g_input_stream_read(stream, chunk.data(), chunk.size(), nullptr, nullptr);

@@ -34,6 +34,7 @@ build_sanitized() {
 
 step "format" bash scripts/check-format.sh
 step "native build" build_native
+step "clang-tidy" bash scripts/lint.sh build
 step "native tests" ctest --test-dir build -j "$jobs" --output-on-failure -LE window
 step "window tests" ctest --test-dir build --output-on-failure -L window
 step "sanitizer build" build_sanitized

@@ -247,7 +247,7 @@ const Plugin* App::find_plugin(std::string_view name) const {
     return core == m_core_plugins.end() ? nullptr : &core->second;
 }
 
-void App::handle_asset(platform::SchemeRequest request,
+void App::handle_asset(const platform::SchemeRequest& request,
                        std::unique_ptr<platform::SchemeResponder> responder) {
     responder->respond(
         serve_asset(m_context.assets, m_context.content_security_policy, request.path));

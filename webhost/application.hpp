@@ -68,7 +68,7 @@ class App {
         CommandHandler handler, std::shared_ptr<StateRegistry> states);
 
     void on_ready();
-    void handle_asset(platform::SchemeRequest request,
+    void handle_asset(const platform::SchemeRequest& request,
                       std::unique_ptr<platform::SchemeResponder> responder);
     void handle_ipc(platform::SchemeRequest request,
                     std::unique_ptr<platform::SchemeResponder> responder);

@@ -55,7 +55,7 @@ Result<std::vector<std::byte>> decode_brotli(std::span<const std::uint8_t> compr
     std::vector<std::byte> out;
     const std::uint8_t* next_in = compressed.data();
     std::size_t available_in = compressed.size();
-    std::array<std::uint8_t, 64 * 1024> chunk{};
+    std::array<std::uint8_t, std::size_t{64} * 1024> chunk{};
     BrotliDecoderResult status = BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT;
     while (status == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) {
         std::uint8_t* next_out = chunk.data();
