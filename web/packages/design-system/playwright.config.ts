@@ -6,7 +6,7 @@ const runningAsRoot = typeof process.getuid === "function" && process.getuid() =
 
 export default defineConfig({
   testDir: "src",
-  testMatch: "**/*.spec.ts",
+  testMatch: "**/*.browser.ts",
   outputDir: "../../test-results/design-system",
   timeout: 30_000,
   fullyParallel: true,

@@ -185,7 +185,7 @@ function sourceFiles(directory: string): string[] {
     const full = path.join(directory, entry);
     if (entry === "node_modules" || entry === "dist") return [];
     if (statSync(full).isDirectory()) return sourceFiles(full);
-    return /\.tsx?$/.test(entry) && !/\.(test|spec)\.tsx?$|\.test-support\.ts$/.test(entry) ? [full] : [];
+    return /\.tsx?$/.test(entry) && !/\.(test|browser)\.tsx?$|\.test-support\.ts$/.test(entry) ? [full] : [];
   });
 }
 
