@@ -5,7 +5,7 @@ const runningAsRoot = typeof process.getuid === "function" && process.getuid() =
 
 export default defineConfig({
   testDir: "e2e",
-  testMatch: "**/*.spec.ts",
+  testMatch: "**/*.e2e.ts",
   globalSetup: "./e2e/global-setup.ts",
   outputDir: "test-results",
   timeout: 60_000,
