@@ -34,3 +34,5 @@ export { greetingFor, noteServerTime, serverNow } from "./http/timeSync";
 export { isInsideHost, invokeHost, EDITION_IDENTIFIER_PREFIX } from "./http/hostBridge";
 export { pageFetch } from "./http/transport";
 export type { FetchFunction, RequestDescription, RequestKind, RequestRewrite, SseEvent } from "./http/types";
+// Language catalogs, message formatting, and date and number formats.
+export * from "./i18n";
