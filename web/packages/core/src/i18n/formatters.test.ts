@@ -82,9 +82,13 @@ describe("formatDate", () => {
     expect(formatDate("en", MOMENT, { dateStyle: "long", year: "numeric" })).toBe("");
   });
 
-  test.each<[unknown]>([["31/31/2025"], [Number.POSITIVE_INFINITY], [undefined]])("an unusable date %s gives the empty text", (date) => {
-    expect(formatDate("en", date)).toBe("");
-  });
+  test.each<[unknown]>([["31/31/2025"], [Number.POSITIVE_INFINITY], [undefined], [null], [true], [false]])(
+    "an unusable date %s gives the empty text",
+    (date) => {
+      expect(formatDate("en", date)).toBe("");
+      expect(formatDateTime("en", date)).toBe("");
+    },
+  );
 });
 
 describe("formatNumber", () => {

@@ -87,6 +87,9 @@ export function normalizeTimeZone(zone: unknown): string {
 }
 
 function toValidDate(date: unknown): Date | null {
+  // The date constructor reads null and booleans as instants near 1970; for a caller they
+  // mean "no date", which must not show as 1 January 1970.
+  if (date === null || typeof date === "boolean") return null;
   let value: Date;
   try {
     value = date instanceof Date ? date : new Date(date as string | number);
