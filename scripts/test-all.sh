@@ -41,9 +41,9 @@ step "sanitizer build" build_sanitized
 step "native tests under sanitizers" ctest --test-dir build-asan -j "$jobs" --output-on-failure -LE window
 step "web typecheck" bash -c "cd web && npx tsc -b"
 step "web unit tests" bash -c "cd web && npx vitest run"
-if [ -f web/playwright.config.ts ]; then
-  step "browser tests" bash -c "cd web && npx playwright test"
-fi
+step "fake service tests" bash -c "cd web && npm run --silent test:fake-service"
+step "browser tests" bash -c "cd web && npx playwright test"
+step "design-system checks in Chromium" bash -c "cd web && npx playwright test -c packages/design-system/playwright.config.ts"
 
 if ((failed)); then
   printf 'failed: %s\n' "${failures[@]}"
