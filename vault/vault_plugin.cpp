@@ -1,7 +1,81 @@
 #include "vault/vault_plugin.hpp"
 
-namespace qb::vault {
+#include <memory>
 
-webhost::Plugin make_vault_plugin() { return webhost::Plugin{"vault", std::nullopt, nullptr, nullptr}; }
+#include "vault/vault_commands.hpp"
+#include "webhost/application.hpp"
+
+namespace qb::vault {
+namespace {
+
+using Command = VaultReply (*)(std::string_view, VaultState&, std::span<const std::byte>);
+
+Command find_command(std::string_view name) {
+    if (name == "vault_status") {
+        return vault_status;
+    }
+    if (name == "vault_get") {
+        return vault_get;
+    }
+    if (name == "vault_put") {
+        return vault_put;
+    }
+    if (name == "vault_delete") {
+        return vault_delete;
+    }
+    return nullptr;
+}
+
+void run_command(Command command, webhost::Call& call, VaultState& state) {
+    const std::string label = call.window() ? call.window()->label() : std::string();
+    // Raw bytes are not a JSON argument value; the commands refuse an empty one.
+    const std::span<const std::byte> args = call.payload_kind() == webhost::PayloadKind::JsonObject
+                                                ? call.payload()
+                                                : std::span<const std::byte>();
+    VaultReply reply = fail(VaultError::write_failed);
+    try {
+        reply = command(label, state, args);
+    } catch (...) {
+        // Nothing may cross the command; a failure under the lock has poisoned it.
+        reply = fail(VaultError::write_failed);
+    }
+    call.wipe_payload();
+    if (reply) {
+        call.resolve_json_text(std::move(reply).value());
+    } else {
+        call.reject(vault_error_record(reply.error()));
+    }
+}
+
+}  // namespace
+
+bool handle_vault_call(webhost::App& app, webhost::Call& call) {
+    const Command command = find_command(call.command());
+    std::shared_ptr<VaultState> state = app.state<VaultState>();
+    if (command == nullptr || !state) {
+        call.reject(vault_error_record(VaultError::unsupported));
+        return true;
+    }
+    auto task_call = std::make_shared<webhost::Call>(std::move(call));
+    app.runtime().spawn([task_call, state = std::move(state), command] {
+        run_command(command, *task_call, *state);
+    });
+    return true;
+}
+
+webhost::Plugin make_vault_plugin(StoreFactory make_store) {
+    return webhost::Plugin{
+        "vault",
+        std::nullopt,
+        [make_store = std::move(make_store)](webhost::App& app) {
+            return set_up_vault(app, make_store);
+        },
+        handle_vault_call,
+    };
+}
+
+webhost::Plugin make_vault_plugin() {
+    return make_vault_plugin(platform::make_secret_service_store);
+}
 
 }  // namespace qb::vault

@@ -1,0 +1,27 @@
+#include "vault/vault_error.hpp"
+
+namespace qb::vault {
+
+std::string_view vault_error_name(VaultError error) {
+    switch (error) {
+        case VaultError::absent:
+            return "absent";
+        case VaultError::locked:
+            return "locked";
+        case VaultError::denied:
+            return "denied";
+        case VaultError::corrupt:
+            return "corrupt";
+        case VaultError::write_failed:
+            return "write_failed";
+        case VaultError::unsupported:
+            break;
+    }
+    return "unsupported";
+}
+
+webhost::Json vault_error_record(VaultError error) {
+    return webhost::Json{{"code", std::string(vault_error_name(error))}};
+}
+
+}  // namespace qb::vault
