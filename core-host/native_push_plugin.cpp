@@ -1,9 +1,138 @@
 #include "core-host/native_push_plugin.hpp"
 
+#include "core-host/push_gate.hpp"
+#include "webhost/application.hpp"
+#include "webhost/args.hpp"
+#include "webhost/channel.hpp"
+
 namespace qb::push {
+namespace {
+
+enum class PushCommand { GetToken, Status, Subscribe, Unsubscribe, SetEnabled };
+
+std::optional<PushCommand> push_command(std::string_view name) {
+    if (name == "get_token") {
+        return PushCommand::GetToken;
+    }
+    if (name == "status") {
+        return PushCommand::Status;
+    }
+    if (name == "subscribe") {
+        return PushCommand::Subscribe;
+    }
+    if (name == "unsubscribe") {
+        return PushCommand::Unsubscribe;
+    }
+    if (name == "set_enabled") {
+        return PushCommand::SetEnabled;
+    }
+    return std::nullopt;
+}
+
+// One command, in the fixed order: the state, the page's arguments, the window rule, the work.
+Result<webhost::OrderedJson> run_push_command(PushCommand command,
+                                              const std::shared_ptr<PushState>& state,
+                                              webhost::Call& call) {
+    const std::string_view name = call.command();
+    if (!state) {
+        return fail("command `" + std::string(name)
+                    + "` needs the state `push`, which is not registered");
+    }
+    std::optional<webhost::Channel> channel;
+    if (command == PushCommand::Subscribe || command == PushCommand::Unsubscribe
+        || command == PushCommand::SetEnabled) {
+        QB_TRY_ASSIGN(const webhost::Json* args, call.args());
+        if (command == PushCommand::Subscribe) {
+            QB_TRY_ASSIGN(const std::string text, webhost::arg_string(*args, name, "onEvent"));
+            QB_TRY_ASSIGN(channel, webhost::parse_channel(text, call.window(), name, "onEvent"));
+        } else if (command == PushCommand::Unsubscribe) {
+            QB_TRY(webhost::arg_u64(*args, name, "channelId"));
+        } else {
+            QB_TRY(webhost::arg_bool(*args, name, "enabled"));
+        }
+    }
+    auto window_allowed = ensure_push_window(call);
+    // The subscription channel lives only as long as the call: nothing is ever sent on it.
+    channel.reset();
+    QB_TRY(window_allowed);
+    switch (command) {
+        case PushCommand::GetToken:
+            return to_json(platform_push_call("getToken"));
+        case PushCommand::Status:
+            return to_json(platform_push_call("status"));
+        case PushCommand::Subscribe:
+        case PushCommand::Unsubscribe:
+        case PushCommand::SetEnabled:
+            break;
+    }
+    return webhost::OrderedJson(nullptr);
+}
+
+}  // namespace
+
+std::string_view push_status_name(PushStatus status) {
+    switch (status) {
+        case PushStatus::Granted:
+            return "granted";
+        case PushStatus::Denied:
+            return "denied";
+        case PushStatus::Unsupported:
+            return "unsupported";
+        case PushStatus::Unavailable:
+            return "unavailable";
+        case PushStatus::Disabled:
+            return "disabled";
+    }
+    return "unsupported";
+}
+
+webhost::OrderedJson to_json(const PushReceipt& receipt) {
+    webhost::OrderedJson json;
+    json["status"] = std::string(push_status_name(receipt.status));
+    if (receipt.token) {
+        json["token"] = *receipt.token;
+    }
+    return json;
+}
+
+PushReceipt platform_push_call(std::string_view /*method*/) {
+    return PushReceipt{PushStatus::Unsupported, std::nullopt};
+}
+
+Result<void> ensure_push_window(const webhost::Call& call) {
+    if (!call.window() || call.window()->label() != "main") {
+        return fail(std::string(k_push_window_refusal));
+    }
+    return {};
+}
+
+bool dispatch_push_command(webhost::App& app, webhost::Call& call) {
+    const auto command = push_command(call.command());
+    if (!command) {
+        return false;
+    }
+    auto shared = std::make_shared<webhost::Call>(std::move(call));
+    app.runtime().spawn([command = *command, state = app.state<PushState>(), shared] {
+        auto answer = run_push_command(command, state, *shared);
+        if (answer) {
+            shared->resolve(*answer);
+        } else {
+            shared->reject_text(answer.error().message);
+        }
+    });
+    return true;
+}
+
+Result<void> setup_push(webhost::App& app) {
+    if (!app.states().contains<PushState>()) {
+        // A state registered meanwhile stays as it is; only the first value is kept.
+        static_cast<void>(app.manage(std::make_shared<PushState>()));
+    }
+    return {};
+}
 
 webhost::Plugin make_push_plugin() {
-    return webhost::Plugin{"quillbrook-push", std::nullopt, nullptr, nullptr};
+    return webhost::Plugin{"quillbrook-push", std::nullopt, setup_push, filter_push_command};
 }
 
 }  // namespace qb::push

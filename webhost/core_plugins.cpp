@@ -1,6 +1,7 @@
 #include "webhost/core_plugins.hpp"
 
 #include "webhost/application.hpp"
+#include "webhost/manifest.hpp"
 
 namespace qb::webhost {
 namespace {
@@ -14,8 +15,63 @@ bool handle_app_command(App& app, Call& call) {
         call.resolve(Json(package.product_name));
     } else if (command == "version") {
         call.resolve(Json(package.version.text()));
+    } else if (command == "framework_version") {
+        call.resolve(Json(std::string(k_framework_version)));
+    } else if (command == "bundle_type") {
+        // The program does not know which package format installed it.
+        call.resolve(Json(nullptr));
+    } else if (command == "supports_multiple_windows") {
+        call.resolve(Json(true));
     } else {
         return false;
+    }
+    return true;
+}
+
+const WindowConfig* window_config(const App& app, std::string_view label) {
+    for (const WindowConfig& config : app.context().windows) {
+        if (config.label == label) {
+            return &config;
+        }
+    }
+    return nullptr;
+}
+
+// Read-only queries of the calling window's state; nothing here changes a window.
+bool handle_window_command(App& app, Call& call) {
+    const std::string_view command = call.command();
+    if (command == "get_all_windows") {
+        Json labels = Json::array();
+        for (const WindowConfig& config : app.context().windows) {
+            if (app.window(config.label)) {
+                labels.push_back(config.label);
+            }
+        }
+        call.resolve(labels);
+        return true;
+    }
+    const bool known = command == "is_visible" || command == "is_focused"
+                       || command == "is_minimized" || command == "title"
+                       || command == "is_resizable";
+    if (!known) {
+        return false;
+    }
+    const std::shared_ptr<Window>& window = call.window();
+    const WindowConfig* config = window ? window_config(app, window->label()) : nullptr;
+    if (config == nullptr) {
+        call.reject_text("command " + call.name() + " needs a calling window");
+        return true;
+    }
+    if (command == "title") {
+        call.resolve(Json(config->title));
+    } else if (command == "is_resizable") {
+        call.resolve(Json(config->resizable));
+    } else {
+        const WindowState state = window->state();
+        const bool value = command == "is_visible"   ? state.visible
+                           : command == "is_focused" ? state.focused
+                                                     : state.minimized;
+        call.resolve(Json(value));
     }
     return true;
 }
@@ -25,7 +81,72 @@ bool handle_app_command(App& app, Call& call) {
 std::map<std::string, Plugin> make_core_plugins() {
     std::map<std::string, Plugin> plugins;
     plugins["app"] = Plugin{"app", std::nullopt, nullptr, handle_app_command};
+    plugins["window"] = Plugin{"window", std::nullopt, nullptr, handle_window_command};
     return plugins;
+}
+
+std::map<std::string, PermissionManifest> core_permission_manifests() {
+    std::map<std::string, PermissionManifest> manifests;
+    manifests["app"] = command_manifest(
+        {"bundle_type", "identifier", "name", "register_listener", "remove_listener",
+         "supports_multiple_windows", "version", "framework_version"},
+        DefaultSet::AllowAll);
+    manifests["event"] =
+        command_manifest({"emit", "emit_to", "listen", "unlisten"}, DefaultSet::AllowAll);
+    manifests["image"] =
+        command_manifest({"from_bytes", "from_path", "new", "rgba", "size"}, DefaultSet::AllowAll);
+    manifests["menu"] = command_manifest({"append",
+                                          "create_default",
+                                          "get",
+                                          "insert",
+                                          "is_checked",
+                                          "is_enabled",
+                                          "items",
+                                          "new",
+                                          "popup",
+                                          "prepend",
+                                          "remove",
+                                          "remove_at",
+                                          "set_accelerator",
+                                          "set_as_app_menu",
+                                          "set_as_help_menu_for_nsapp",
+                                          "set_as_window_menu",
+                                          "set_as_windows_menu_for_nsapp",
+                                          "set_checked",
+                                          "set_enabled",
+                                          "set_icon",
+                                          "set_text",
+                                          "text"},
+                                         DefaultSet::AllowAll);
+    manifests["path"] = command_manifest({"basename", "dirname", "extname", "is_absolute", "join",
+                                          "normalize", "resolve", "resolve_directory"},
+                                         DefaultSet::AllowAll);
+    manifests["resources"] = command_manifest({"close"}, DefaultSet::AllowAll);
+    manifests["tray"] =
+        command_manifest({"get_by_id", "new", "remove_by_id", "set_icon", "set_icon_as_template",
+                          "set_icon_with_as_template", "set_menu", "set_show_menu_on_left_click",
+                          "set_temp_dir_path", "set_title", "set_tooltip", "set_visible"},
+                         DefaultSet::AllowAll);
+    manifests["webview"] = command_manifest(
+        {"get_all_webviews", "internal_toggle_devtools", "webview_position", "webview_size"},
+        DefaultSet::AllowAll);
+    manifests["window"] = command_manifest(
+        {"activity_name",      "available_monitors", "current_monitor", "cursor_position",
+         "get_all_windows",    "inner_position",     "inner_size",      "internal_toggle_maximize",
+         "is_always_on_top",   "is_closable",        "is_decorated",    "is_enabled",
+         "is_focused",         "is_fullscreen",      "is_maximizable",  "is_maximized",
+         "is_minimizable",     "is_minimized",       "is_resizable",    "is_visible",
+         "monitor_from_point", "outer_position",     "outer_size",      "primary_monitor",
+         "scale_factor",       "scene_identifier",   "theme",           "title"},
+        DefaultSet::AllowAll);
+    PermissionManifest core;
+    std::vector<std::string> union_of_defaults;
+    for (const auto& [plugin, manifest] : manifests) {
+        union_of_defaults.push_back(plugin + ":default");
+    }
+    core.default_set = std::move(union_of_defaults);
+    manifests["core"] = std::move(core);
+    return manifests;
 }
 
 }  // namespace qb::webhost

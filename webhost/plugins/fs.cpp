@@ -2,7 +2,12 @@
 
 namespace qb::webhost {
 
-// Registered under its name; its commands arrive with a later change.
-Plugin make_fs_plugin() { return Plugin{"fs", std::nullopt, nullptr, nullptr}; }
+Plugin make_fs_plugin() {
+    return Plugin{"fs", std::nullopt, nullptr, [](App&, Call&) { return false; }};
+}
+
+PermissionManifest fs_permission_manifest() {
+    return PermissionManifest{};
+}
 
 }  // namespace qb::webhost

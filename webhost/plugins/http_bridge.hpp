@@ -1,0 +1,56 @@
+// The HTTP bridge behind the `http` plugin: the page's requests to the school service, made by
+// libcurl on a thread of its own so that the main thread never waits for the network.
+//
+// Every request and every answer body is a resource with an id of its own. `fetch` checks the
+// request and its URL scope and answers the request id; `fetch_send` answers the head of the
+// answer with the id of its body; `fetch_read_body` answers the next piece of the body followed
+// by an end flag byte (1 once the body has ended, with no piece). A body is buffered only up to
+// a bound: past it the transfer is paused until the page reads on. Cookies live in one store in
+// memory for the run of the program and are never written anywhere.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "base/result.hpp"
+#include "webhost/call.hpp"
+
+namespace qb::webhost {
+
+struct HttpSettings {
+    std::chrono::milliseconds connect_timeout{15'000};
+    // Long enough for the page's 90 s event streams; the page's own limits end requests sooner.
+    std::chrono::milliseconds total_timeout{120'000};
+    // A certificate authority (PEM) trusted on top of the system's, for builds that talk to a
+    // test service. Empty in the shipped build.
+    std::string extra_ca_pem;
+    // Open requests and bodies at once; each holds at most `buffer_limit` bytes of body.
+    std::size_t max_resources = 256;
+    std::size_t read_chunk = 256 * 1024;
+    std::size_t buffer_limit = 1024 * 1024;
+};
+
+class HttpBridge {
+  public:
+    // Fails when libcurl cannot start.
+    static Result<std::unique_ptr<HttpBridge>> create(HttpSettings settings);
+    ~HttpBridge();
+    HttpBridge(const HttpBridge&) = delete;
+    HttpBridge& operator=(const HttpBridge&) = delete;
+
+    // Takes one `plugin:http|…` call; false for a command the bridge does not have. Never waits.
+    bool handle(Call& call);
+
+    // Requests and bodies currently open (for tests).
+    std::size_t open_resources() const;
+
+    class Engine;
+
+  private:
+    explicit HttpBridge(std::unique_ptr<Engine> engine);
+    std::unique_ptr<Engine> m_engine;
+};
+
+}  // namespace qb::webhost
