@@ -1,0 +1,31 @@
+// Direct access to the Secret Service of the test's private session, playing "another
+// program": it places, lists and locks items without going through our store.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qb::testing {
+
+struct KeyringItem {
+    std::string path;
+    std::string label;
+    std::map<std::string, std::string> attributes;
+    bool locked = false;
+};
+
+// Every item that carries the attribute target = `target_name`, of any schema.
+std::vector<KeyringItem> items_under(const std::string& target_name);
+
+// Stores `secret` under our schema's attributes plus `extra`, in `collection` (an alias such
+// as "default" or "session"). False when the service refuses.
+bool place_item(const std::string& target_name, const std::string& secret,
+                const std::map<std::string, std::string>& extra = {},
+                const std::string& collection = "default");
+
+// Locks the login collection without a prompt.
+bool lock_login_collection();
+
+}  // namespace qb::testing

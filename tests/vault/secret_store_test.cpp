@@ -1,0 +1,185 @@
+// The vault over the real Secret Service: a gnome-keyring on the private session bus that the
+// test wrapper starts for each test. The plugin is the one the program registers.
+#include <gtest/gtest.h>
+
+#include "platform/credential_store.hpp"
+#include "tests/vault/keyring_support.hpp"
+#include "tests/vault/vault_harness.hpp"
+
+namespace qb::testing {
+namespace {
+
+constexpr const char* k_put =
+    R"({"token":"tok.en-1_A","user_id":"user-7","school_id":"\u5b66\u68211"})";
+constexpr const char* k_schema = "com.tovin.quillbrook.Credential";
+
+std::string error(const char* code) {
+    return std::string(R"({"code":")") + code + "\"}";
+}
+
+void expect_answer(const std::optional<Answer>& answer, int status, const std::string& body) {
+    ASSERT_TRUE(answer) << "no answer";
+    EXPECT_EQ(answer->status, status);
+    EXPECT_EQ(answer->body, body);
+}
+
+const platform::CredentialTarget k_target{"com.tovin.quillbrook.school", "prod", "admin"};
+
+std::optional<std::string> stored_blob() {
+    auto store = platform::make_secret_service_store();
+    auto read = store->read(k_target);
+    if (!read || !read.value()) {
+        return std::nullopt;
+    }
+    return std::string(as_text(*read.value()));
+}
+
+struct SecretServiceVault : ::testing::Test {
+    void SetUp() override {
+        // Under ctest each test has a keyring of its own; this keeps them apart when they share.
+        auto cleared = platform::make_secret_service_store()->remove(k_target);
+        if (!cleared && cleared.error() == platform::StoreError::Locked) {
+            GTEST_SKIP() << "an earlier test left the shared keyring locked";
+        }
+        ASSERT_TRUE(cleared);
+        harness = std::make_unique<VaultHarness>(VaultSetup{});
+        ASSERT_TRUE(harness->ok());
+    }
+    std::unique_ptr<VaultHarness> harness;
+};
+
+TEST_F(SecretServiceVault, put_status_get_delete_round_trip) {
+    expect_answer(harness->call("vault_status"), 200,
+                  R"({"state":"absent","backend":"secret-service"})");
+    expect_answer(harness->call("vault_put", k_put), 200, R"({"ok":true})");
+    expect_answer(harness->call("vault_status"), 200,
+                  R"({"state":"present","backend":"secret-service"})");
+
+    const auto blob = stored_blob();
+    ASSERT_TRUE(blob);
+    const std::string prefix =
+        "{\"v\":1,\"token\":\"tok.en-1_A\",\"user_id\":\"user-7\",\"school_id\":\""
+        "\xE5\xAD\xA6\xE6\xA0\xA1"
+        "1\",\"saved_at\":";
+    ASSERT_EQ(blob->substr(0, prefix.size()), prefix);
+    const std::string saved_at = blob->substr(prefix.size(), blob->size() - prefix.size() - 1);
+    EXPECT_EQ(blob->back(), '}');
+
+    auto got = harness->call("vault_get");
+    expect_answer(got, 200,
+                  "{\"token\":\"tok.en-1_A\",\"user_id\":\"user-7\",\"school_id\":\""
+                  "\xE5\xAD\xA6\xE6\xA0\xA1"
+                  "1\",\"saved_at\":"
+                      + saved_at + "}");
+    expect_answer(harness->call("vault_delete"), 200, R"({"ok":true,"existed":true})");
+    expect_answer(harness->call("vault_get"), 400, error("absent"));
+    expect_answer(harness->call("vault_delete"), 200, R"({"ok":true,"existed":false})");
+    EXPECT_TRUE(items_under(k_target.name()).empty());
+}
+
+TEST_F(SecretServiceVault, the_item_has_fixed_attributes_whatever_the_page_sends) {
+    const std::string hostile =
+        R"({"token":"t","user_id":"x|prod|teacher","school_id":"com.tovin.quillbrook.teacher"})";
+    expect_answer(harness->call("vault_put", hostile), 200, R"({"ok":true})");
+    const auto items = items_under(k_target.name());
+    ASSERT_EQ(items.size(), 1U);
+    EXPECT_EQ(items[0].label, k_target.name());
+    EXPECT_EQ(items[0].attributes,
+              (std::map<std::string, std::string>{
+                  {"target", "com.tovin.quillbrook.school|prod|admin"},
+                  {"user", "admin"},
+                  {"xdg:schema", k_schema}}));
+    EXPECT_TRUE(items_under("com.tovin.quillbrook.teacher|prod|teacher").empty());
+}
+
+TEST_F(SecretServiceVault, a_write_replaces_every_other_item_under_the_target) {
+    ASSERT_TRUE(place_item(k_target.name(), "older copy", {}, "session"));
+    ASSERT_TRUE(place_item(k_target.name(), "another program", {{"origin", "elsewhere"}}));
+    ASSERT_EQ(items_under(k_target.name()).size(), 2U);
+
+    expect_answer(harness->call("vault_put", R"(["first","u1","s1"])"), 200, R"({"ok":true})");
+    expect_answer(harness->call("vault_put", R"(["second","u2","s2"])"), 200, R"({"ok":true})");
+    const auto items = items_under(k_target.name());
+    ASSERT_EQ(items.size(), 1U);
+    EXPECT_EQ(items[0].attributes.count("origin"), 0U);
+    auto got = harness->call("vault_get");
+    ASSERT_TRUE(got);
+    EXPECT_NE(got->body.find(R"("token":"second","user_id":"u2","school_id":"s2")"),
+              std::string::npos);
+}
+
+TEST_F(SecretServiceVault, a_record_over_the_blob_limit_is_refused_and_the_old_one_kept) {
+    expect_answer(harness->call("vault_put", k_put), 200, R"({"ok":true})");
+    const auto original = stored_blob();
+    ASSERT_TRUE(original);
+    // 60 bytes of record around the token, and a 13-digit time stamp.
+    const std::size_t limit_token = 2560 - 60 - 13;
+    expect_answer(harness->call("vault_put", R"({"token":")" + std::string(limit_token + 1, 'a')
+                                                 + R"(","user_id":"u","school_id":"s"})"),
+                  400, error("write_failed"));
+    EXPECT_EQ(stored_blob(), original);
+    expect_answer(harness->call("vault_put", R"({"token":")" + std::string(limit_token, 'a')
+                                                 + R"(","user_id":"u","school_id":"s"})"),
+                  200, R"({"ok":true})");
+    const auto at_limit = stored_blob();
+    ASSERT_TRUE(at_limit);
+    EXPECT_EQ(at_limit->size(), 2560U);
+}
+
+TEST_F(SecretServiceVault, damaged_records_are_corrupt_then_gone) {
+    const struct {
+        const char* label;
+        std::string blob;
+    } cases[] = {
+        {"not JSON", "hunter2"},
+        {"another version", R"({"v":2,"token":"t","user_id":"u","school_id":"s","saved_at":1})"},
+        {"an extra key",
+         R"({"v":1,"token":"t","user_id":"u","school_id":"s","saved_at":1,"x":1})"},
+        {"too large", R"([1,"t","u","s",1])" + std::string(20000, ' ')},
+        {"not UTF-8", "[1,\"t\",\"\xFF\",\"s\",1]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_TRUE(place_item(k_target.name(), c.blob));
+        expect_answer(harness->call("vault_status"), 200,
+                      R"({"state":"present","backend":"secret-service"})");
+        expect_answer(harness->call("vault_get"), 400, error("corrupt"));
+        EXPECT_TRUE(items_under(k_target.name()).empty());
+        expect_answer(harness->call("vault_get"), 400, error("absent"));
+    }
+}
+
+TEST_F(SecretServiceVault, an_empty_secret_is_corrupt_and_removed_by_status) {
+    ASSERT_TRUE(place_item(k_target.name(), ""));
+    expect_answer(harness->call("vault_status"), 400, error("corrupt"));
+    EXPECT_TRUE(items_under(k_target.name()).empty());
+    expect_answer(harness->call("vault_status"), 200,
+                  R"({"state":"absent","backend":"secret-service"})");
+}
+
+TEST_F(SecretServiceVault, a_locked_keyring_is_locked_and_not_absent) {
+    expect_answer(harness->call("vault_put", k_put), 200, R"({"ok":true})");
+    ASSERT_TRUE(lock_login_collection());
+    // No one answers the unlock prompt on this session: it is refused, and nothing hangs.
+    expect_answer(harness->call("vault_status"), 200,
+                  R"({"state":"locked","backend":"secret-service"})");
+    expect_answer(harness->call("vault_get"), 400, error("locked"));
+    expect_answer(harness->call("vault_put", k_put), 400, error("locked"));
+    expect_answer(harness->call("vault_delete"), 400, error("locked"));
+    const auto items = items_under(k_target.name());
+    ASSERT_EQ(items.size(), 1U);
+    EXPECT_TRUE(items[0].locked);
+}
+
+TEST_F(SecretServiceVault, a_locked_keyring_without_a_record_is_absent_and_refuses_a_put) {
+    ASSERT_TRUE(lock_login_collection());
+    expect_answer(harness->call("vault_status"), 200,
+                  R"({"state":"absent","backend":"secret-service"})");
+    expect_answer(harness->call("vault_get"), 400, error("absent"));
+    expect_answer(harness->call("vault_put", k_put), 400, error("locked"));
+    expect_answer(harness->call("vault_delete"), 200, R"({"ok":true,"existed":false})");
+    EXPECT_TRUE(items_under(k_target.name()).empty());
+}
+
+}  // namespace
+}  // namespace qb::testing
