@@ -1,0 +1,115 @@
+#include "platform/base64.hpp"
+
+#include <array>
+#include <cstdint>
+
+namespace qb::platform {
+namespace {
+
+constexpr std::string_view k_alphabet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr std::uint8_t k_invalid = 0xFF;
+
+constexpr std::array<std::uint8_t, 256> make_decode_table() {
+    std::array<std::uint8_t, 256> table{};
+    for (auto& entry : table) {
+        entry = k_invalid;
+    }
+    for (std::size_t i = 0; i < k_alphabet.size(); ++i) {
+        table[static_cast<unsigned char>(k_alphabet[i])] = static_cast<std::uint8_t>(i);
+    }
+    return table;
+}
+
+constexpr std::array<std::uint8_t, 256> k_decode = make_decode_table();
+
+std::uint8_t sextet(char c) {
+    return k_decode[static_cast<unsigned char>(c)];
+}
+
+}  // namespace
+
+std::optional<std::vector<std::byte>> decode_base64(std::string_view text) {
+    if (text.size() % 4 != 0) {
+        return std::nullopt;
+    }
+    std::size_t padding = 0;
+    if (!text.empty() && text.back() == '=') {
+        padding = text[text.size() - 2] == '=' ? 2 : 1;
+    }
+    const std::size_t full_quads = text.size() / 4 - (padding != 0 ? 1 : 0);
+    std::vector<std::byte> out;
+    out.resize(text.size() / 4 * 3 - padding);
+    std::byte* write = out.data();
+    const char* read = text.data();
+    for (std::size_t quad = 0; quad < full_quads; ++quad, read += 4, write += 3) {
+        const std::uint8_t a = sextet(read[0]);
+        const std::uint8_t b = sextet(read[1]);
+        const std::uint8_t c = sextet(read[2]);
+        const std::uint8_t d = sextet(read[3]);
+        // Every valid sextet is below 64, so one test of the high bits finds any invalid one.
+        if (((a | b | c | d) & 0xC0U) != 0) {
+            return std::nullopt;
+        }
+        const std::uint32_t bits = (std::uint32_t{a} << 18U) | (std::uint32_t{b} << 12U)
+                                   | (std::uint32_t{c} << 6U) | std::uint32_t{d};
+        write[0] = static_cast<std::byte>(bits >> 16U);
+        write[1] = static_cast<std::byte>(bits >> 8U);
+        write[2] = static_cast<std::byte>(bits);
+    }
+    if (padding == 0) {
+        return out;
+    }
+    // The last quad: two or three characters of data, then the padding.
+    const std::uint8_t a = sextet(read[0]);
+    const std::uint8_t b = sextet(read[1]);
+    if (a == k_invalid || b == k_invalid) {
+        return std::nullopt;
+    }
+    if (padding == 2) {
+        if ((b & 0x0FU) != 0) {
+            return std::nullopt;
+        }
+        write[0] = static_cast<std::byte>((a << 2U) | (b >> 4U));
+        return out;
+    }
+    const std::uint8_t c = sextet(read[2]);
+    if (c == k_invalid || (c & 0x03U) != 0) {
+        return std::nullopt;
+    }
+    write[0] = static_cast<std::byte>((a << 2U) | (b >> 4U));
+    write[1] = static_cast<std::byte>(((b & 0x0FU) << 4U) | (c >> 2U));
+    return out;
+}
+
+std::string encode_base64(std::span<const std::byte> bytes) {
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    std::size_t i = 0;
+    for (; i + 3 <= bytes.size(); i += 3) {
+        const std::uint32_t bits = (std::to_integer<std::uint32_t>(bytes[i]) << 16U)
+                                   | (std::to_integer<std::uint32_t>(bytes[i + 1]) << 8U)
+                                   | std::to_integer<std::uint32_t>(bytes[i + 2]);
+        out += k_alphabet[(bits >> 18U) & 0x3FU];
+        out += k_alphabet[(bits >> 12U) & 0x3FU];
+        out += k_alphabet[(bits >> 6U) & 0x3FU];
+        out += k_alphabet[bits & 0x3FU];
+    }
+    const std::size_t rest = bytes.size() - i;
+    if (rest == 1) {
+        const std::uint32_t bits = std::to_integer<std::uint32_t>(bytes[i]) << 16U;
+        out += k_alphabet[(bits >> 18U) & 0x3FU];
+        out += k_alphabet[(bits >> 12U) & 0x3FU];
+        out += "==";
+    } else if (rest == 2) {
+        const std::uint32_t bits = (std::to_integer<std::uint32_t>(bytes[i]) << 16U)
+                                   | (std::to_integer<std::uint32_t>(bytes[i + 1]) << 8U);
+        out += k_alphabet[(bits >> 18U) & 0x3FU];
+        out += k_alphabet[(bits >> 12U) & 0x3FU];
+        out += k_alphabet[(bits >> 6U) & 0x3FU];
+        out += '=';
+    }
+    return out;
+}
+
+}  // namespace qb::platform

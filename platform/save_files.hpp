@@ -1,0 +1,69 @@
+// The file-system steps of a committed save, one call per step so that the caller can name the
+// step that failed: the folder opened once and used by descriptor from then on, a temporary file
+// created new next to the target, its bytes written and flushed, the rename that never replaces
+// an existing entry, the flush of the folder, and the read-back through the still-open file.
+// `system_save_files()` is the real one; tests wrap it to make one step fail.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "base/result.hpp"
+#include "platform/sha256.hpp"
+#include "platform/unique_fd.hpp"
+
+namespace qb::platform {
+
+// Whether a name is taken, tested without following a final link. A name that cannot be tested
+// counts as taken, so that nothing is written over what could not be seen.
+enum class Entry { Absent, Present };
+
+struct TempFile {
+    UniqueFd fd;
+    std::string name;  // within the folder
+};
+
+struct ReadBack {
+    std::uint64_t size = 0;
+    Sha256Digest digest{};
+};
+
+class SaveFileSystem {
+  public:
+    virtual ~SaveFileSystem() = default;
+
+    // Opens the folder and confirms that the descriptor names exactly `canonical_folder`: a
+    // folder that was moved away, or replaced by a link or by anything else, fails.
+    virtual Result<UniqueFd> open_folder(const std::string& canonical_folder) = 0;
+    virtual Entry entry_at(int folder, const std::string& name) = 0;
+    // Creates a new file ".tmp" + 6 random letters or digits, readable and writable, mode
+    // 0666 less the umask; never opens an existing one.
+    virtual Result<TempFile> create_temp(int folder) = 0;
+    virtual Result<void> write_all(int file, std::span<const std::byte> bytes) = 0;
+    virtual Result<void> sync_file(int file) = 0;
+    // Fails, touching nothing, when `to` exists.
+    virtual Result<void> rename_noreplace(int folder, const std::string& from,
+                                          const std::string& to) = 0;
+    virtual Result<void> sync_folder(int folder) = 0;
+    // Reads from the start to the end, at most `limit` bytes, and digests what it read.
+    virtual Result<ReadBack> read_back(int file, std::uint64_t limit) = 0;
+    virtual void remove_entry(int folder, const std::string& name) = 0;
+};
+
+SaveFileSystem& system_save_files();
+
+// The rename of file systems without RENAME_NOREPLACE: a new hard link under the target name
+// (which fails when the name exists), then the temporary name removed.
+Result<void> link_then_unlink(int folder, const std::string& from, const std::string& to);
+
+// Choosing a save target: whether a path is taken (not following a final link), and a folder
+// resolved to its canonical path with every link followed.
+Entry entry_at_path(const std::string& path);
+struct ResolvedPath {
+    std::string path;
+    bool is_directory = false;
+};
+Result<ResolvedPath> resolve_path(const std::string& path);
+
+}  // namespace qb::platform
