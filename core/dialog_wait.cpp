@@ -1,0 +1,45 @@
+#include "core/dialog_wait.hpp"
+
+#include <asio/experimental/awaitable_operators.hpp>
+#include <asio/steady_timer.hpp>
+
+#include "core/one_shot.hpp"
+
+namespace qb::core {
+
+asio::awaitable<DialogWait> show_dialog_and_wait(platform::FileDialogs& dialogs,
+                                                 platform::FileDialogRequest request,
+                                                 OperationHandle handle) {
+    using namespace asio::experimental::awaitable_operators;
+    using Answer = std::optional<platform::DialogAnswer>;
+    auto [sender, receiver] = new_one_shot<Answer>();
+    auto shared_sender = std::make_shared<OneShotSender<Answer>>(std::move(sender));
+    platform::DialogReply reply(
+        [shared_sender](Answer answer) { shared_sender->send(std::move(answer)); });
+    CancelReceiver cancel = handle.subscribe();
+    asio::steady_timer deadline(co_await asio::this_coro::executor, handle.deadline());
+    const auto token = asio::experimental::as_tuple(asio::use_awaitable);
+
+    platform::DialogSession session = dialogs.show(std::move(request), std::move(reply));
+    for (;;) {
+        cancel.consume_change();
+        if (cancel.cancelled_or_closed() || handle.is_cancelled()) {
+            session.close();
+            co_return DialogWait{DialogWait::End::Cancelled, {}};
+        }
+        if (deadline_passed(handle.deadline())) {
+            session.close();
+            co_return DialogWait{DialogWait::End::Expired, {}};
+        }
+        if (receiver.ready()) {
+            auto polled = receiver.poll();
+            if (auto* answer = std::get_if<Answer>(&polled); answer != nullptr && *answer) {
+                co_return DialogWait{DialogWait::End::Answered, std::move(**answer)};
+            }
+            co_return DialogWait{DialogWait::End::NoAnswer, {}};
+        }
+        co_await (cancel.wait_for_change() || deadline.async_wait(token) || receiver.wait());
+    }
+}
+
+}  // namespace qb::core

@@ -1,0 +1,132 @@
+#include "core/save_target.hpp"
+
+#include <filesystem>
+
+#include "core/dialog_wait.hpp"
+#include "core/file_names.hpp"
+#include "core/file_texts.hpp"
+#include "core/utf8.hpp"
+#include "core/uuid.hpp"
+#include "core/window_guard.hpp"
+
+namespace qb::core {
+namespace {
+
+Selection cancelled(const OperationHandle& handle) {
+    return Selection{false, handle.operation_id(), std::nullopt, std::nullopt};
+}
+
+// Steps 9 to 14 of the selection, under the broker's lock: the chosen path becomes the
+// operation's save target, or the command ends with the reason it cannot.
+Result<Selection> store_save_target(NativeFileBroker& broker, const OperationHandle& handle,
+                                    const std::string& chosen, SaveKind kind,
+                                    FileOperationEndGuard& end_guard) {
+    QB_TRY_ASSIGN(FileBrokerLock locked, lock_file_broker(broker));
+    FileBrokerState& state = *locked;
+    if (!file_operation_matches(state, handle)) {
+        return cancelled(handle);
+    }
+    if (state.current->stage != FileStage::Claimed) {
+        return fail(file_text::k_save_stage_invalid);
+    }
+    const std::filesystem::path path(chosen);
+    const std::string name = path.filename().string();
+    if (name.empty() || name == "." || name == ".." || !is_valid_utf8(name)) {
+        return fail(file_text::k_chosen_name_invalid);
+    }
+    if (!check_save_file_name(name, kind)) {
+        return fail(file_text::k_invalid_save_name);
+    }
+    if (platform::entry_at_path(chosen) == platform::Entry::Present) {
+        return fail(file_text::k_target_exists);
+    }
+    const std::filesystem::path parent = path.parent_path();
+    if (parent.empty()) {
+        return fail(file_text::k_folder_invalid);
+    }
+    auto folder = platform::resolve_path(parent.string());
+    if (!folder) {
+        return fail(file_text::k_folder_inaccessible);
+    }
+    if (!folder->is_directory) {
+        return fail(file_text::k_not_a_folder);
+    }
+    if (!file_operation_matches(state, handle)) {
+        return cancelled(handle);
+    }
+    SaveTarget target;
+    target.ticket = new_ticket();
+    target.target_path = (std::filesystem::path(folder->path) / name).string();
+    target.folder = folder->path;
+    target.name = name;
+    target.kind = kind;
+    Selection selection{true, handle.operation_id(), target.ticket, target.name};
+    state.current->save_target = std::move(target);
+    state.current->stage = FileStage::SaveTargetSelected;
+    end_guard.disarm();
+    return selection;
+}
+
+}  // namespace
+
+asio::awaitable<Result<Selection>> native_select_save_target(
+    std::shared_ptr<const webhost::Window> window, std::shared_ptr<NativeFileBroker> state,
+    std::string operation_id, std::string generation, std::string filename, SaveKind kind) {
+    if (auto guard = ensure_files_main_window(*window); !guard) {
+        co_return fail(std::move(guard).error());
+    }
+    if (!check_save_file_name(filename, kind)) {
+        co_return fail(file_text::k_invalid_save_name);
+    }
+    std::optional<OperationHandle> claimed;
+    {
+        auto locked = lock_file_broker(*state);
+        if (!locked) {
+            co_return fail(std::move(locked).error());
+        }
+        auto handle = claim_file_operation(**locked, operation_id, generation);
+        if (!handle) {
+            co_return fail(std::move(handle).error());
+        }
+        claimed = std::move(*handle);
+    }
+    const OperationHandle handle = std::move(*claimed);
+    FileOperationEndGuard end_guard(state, handle);
+
+    platform::FileDialogRequest request;
+    request.mode = platform::DialogMode::SaveFile;
+    request.parent_label = window->label();
+    request.title = file_text::k_save_dialog_title;
+    request.suggested_name = filename;
+    request.filter_name = std::string(save_kind_text(kind));
+    request.extensions = {std::string(save_kind_text(kind))};
+    DialogWait waited = co_await show_dialog_and_wait(state->dialogs(), std::move(request), handle);
+
+    switch (waited.end) {
+        case DialogWait::End::Cancelled:
+            co_return fail(file_text::k_selection_cancelled);
+        case DialogWait::End::Expired:
+            co_return fail(file_text::k_selection_expired);
+        case DialogWait::End::NoAnswer:
+        case DialogWait::End::Answered:
+            break;
+    }
+    if (!handle.is_live()) {
+        co_return fail(file_text::k_selection_cancelled_or_expired);
+    }
+    if (waited.end == DialogWait::End::NoAnswer) {
+        co_return fail(file_text::k_dialog_no_answer);
+    }
+    if (waited.answer.cancelled) {
+        co_return cancelled(handle);
+    }
+    // One new file: anything but exactly one local, absolute path is not a save target.
+    const auto& locations = waited.answer.locations;
+    if (locations.size() != 1 || locations.front().kind != platform::DialogLocation::Kind::Path
+        || !locations.front().text.starts_with('/')) {
+        co_return fail(file_text::k_target_not_local);
+    }
+    co_return store_save_target(*state, handle, locations.front().text, kind, end_guard);
+}
+
+}  // namespace qb::core
