@@ -1,10 +1,11 @@
 // The fake school service's API: the sign-in contract with demo data. Each route answers with
 // the service's envelope; later screens add their routes to `routes`.
-import { randomBytes } from "node:crypto";
+import { createHash, randomBytes } from "node:crypto";
 import { contract } from "./contract.mjs";
 import { DEMO_SMS_CODE } from "./demo-data.mjs";
 
 const { ENVELOPE, EDITION_ROLES, HEADERS, IDENTITY, PATHS, SERVICE_CODES, SMS, AUTH_SCHEME } = contract;
+const { INBOX_PATHS, INBOX_FIELDS, INBOX_ITEM, INBOX_LIMIT_PARAM, READ_RECEIPT } = contract;
 
 export class ApiError extends Error {
   constructor(status, code, message) {
@@ -149,6 +150,52 @@ export const routes = {
     return success({ reset: true });
   },
 };
+
+// --- Inbox ------------------------------------------------------------------------------------
+
+function ownNotifications(state, user) {
+  return state.data.notifications.filter(
+    (note) => note[INBOX_ITEM.userId] === user.id && note[INBOX_ITEM.schoolId] === user.school_id,
+  );
+}
+
+function readReceipt(note, serverTime) {
+  const contentHash = createHash("sha256").update(`${note.title}\n${note.body}`).digest("hex");
+  return {
+    [READ_RECEIPT.messageId[0]]: note.id,
+    [READ_RECEIPT.eventId[0]]: `read-${note.id}`,
+    [READ_RECEIPT.serverTime[0]]: serverTime,
+    [READ_RECEIPT.contentHash[0]]: contentHash,
+  };
+}
+
+Object.assign(routes, {
+  [`GET ${INBOX_PATHS.list}`](state, request) {
+    const { user } = requireUser(state, request);
+    const own = ownNotifications(state, user);
+    const limit = Number(request.search?.get(INBOX_LIMIT_PARAM) ?? own.length);
+    if (!Number.isInteger(limit) || limit < 1) throw new ApiError(400, "INVALID_LIMIT", "limit");
+    return success({
+      [INBOX_FIELDS.items]: own.slice(0, limit).map((note) => ({ ...note })),
+      [INBOX_FIELDS.unread]: own.filter((note) => note[INBOX_ITEM.readAt] === null).length,
+    });
+  },
+
+  [`POST ${INBOX_PATHS.markRead}`](state, request) {
+    const { user } = requireUser(state, request);
+    const body = bodyRecord(request);
+    const ids = body[INBOX_FIELDS.ids];
+    if (ids !== undefined && (!Array.isArray(ids) || ids.some((id) => typeof id !== "string"))) {
+      throw new ApiError(400, "INVALID_BODY", "ids");
+    }
+    const now = new Date(Date.now() + state.clockOffsetMs).toISOString();
+    const chosen = ownNotifications(state, user).filter(
+      (note) => note[INBOX_ITEM.readAt] === null && (ids === undefined || ids.includes(note.id)),
+    );
+    for (const note of chosen) note[INBOX_ITEM.readAt] = now;
+    return success({ [INBOX_FIELDS.receipts]: chosen.map((note) => readReceipt(note, now)) });
+  },
+});
 
 /** Answers one API request: a route, or 404 for a signed-in caller and 401 otherwise. */
 export function answerApi(state, request) {

@@ -1,12 +1,25 @@
+// Boot: one session for the school edition, then the shell with the school's tabs and screens.
 import "@quillbrook/design-system";
+import { createSessionWithSms } from "@quillbrook/core/src/auth/sms-login-adapter";
+import { AppShell } from "@quillbrook/core/src/shell";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
+import { ROUTES, SCHOOL_TABS } from "./routes";
+import { renderSchoolRoute, schoolHeaderTitle } from "./schoolApp";
 
+const session = createSessionWithSms("school");
 const container = document.getElementById("root");
 if (container) {
   createRoot(container).render(
     <StrictMode>
-      <div data-ui-id="sch.root">Quillbrook School</div>
+      <AppShell
+        session={session}
+        appId="school"
+        tabs={SCHOOL_TABS}
+        defaultHash={ROUTES.overview}
+        headerTitle={schoolHeaderTitle}
+        renderRoute={renderSchoolRoute}
+      />
     </StrictMode>,
   );
 }

@@ -90,3 +90,45 @@ export const SERVICE_CODES = {
 
 /** Code pattern that the client accepts from an error body. */
 export const SERVICE_CODE_PATTERN = /^[A-Z][A-Z0-9_]{0,63}$/;
+
+// --- Inbox ------------------------------------------------------------------------------------
+
+/** The signed-in user's notifications: the list read (GET) and the mark-read write (POST). */
+export const INBOX_PATHS = {
+  list: "/api/notifications",
+  markRead: "/api/notifications/read",
+} as const;
+
+/** Query member and value of the list read: the client never asks for more items than this. */
+export const INBOX_LIMIT_PARAM = "limit";
+export const INBOX_LIMIT = 200;
+
+/** Members of the inbox answers and of the mark-read body. */
+export const INBOX_FIELDS = {
+  items: "items",
+  unread: "unread",
+  receipts: "receipts",
+  ids: "ids",
+} as const;
+
+/** Members of one notification of the list answer. */
+export const INBOX_ITEM = {
+  id: "id",
+  kind: "kind",
+  title: "title",
+  body: "body",
+  link: "link",
+  createdAt: "created_at",
+  readAt: "read_at",
+  taskId: "task_id",
+  userId: "user_id",
+  schoolId: "school_id",
+} as const;
+
+/** Members of one read receipt: the snake-case name first, else the camel-case one. */
+export const READ_RECEIPT = {
+  messageId: ["message_id", "messageId"],
+  eventId: ["event_id", "eventId"],
+  serverTime: ["server_time", "serverTime"],
+  contentHash: ["content_hash", "contentHash"],
+} as const;

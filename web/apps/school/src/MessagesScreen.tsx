@@ -1,0 +1,120 @@
+// The messages screen: the inbox store's view, with the unread count and marking read one
+// message or all of them.
+import { errorText, formatDateTime, translate, translatePair } from "@quillbrook/core";
+import type { InboxItem, ShellContext } from "@quillbrook/core/src/shell";
+import { Badge, BidiText, Button, Card, EmptyState, HairlineItem, HairlineList } from "@quillbrook/design-system";
+
+const READ: readonly [string, string] = ["已读", "Read"];
+const UNREAD: readonly [string, string] = ["未读", "Unread"];
+const SUBTITLE_SEPARATOR = " · ";
+
+function MessageRow({ item, ctx }: { item: InboxItem; ctx: ShellContext }) {
+  const { locale, inbox, inboxStore } = ctx;
+  const time = formatDateTime(locale, item.createdAt, ctx.school?.school_timezone);
+  const subtitle = (
+    <>
+      {item.body !== "" ? `${item.body}${SUBTITLE_SEPARATOR}` : null}
+      <BidiText variant="ts">{time}</BidiText>
+    </>
+  );
+  const trailing = item.read ? (
+    <span className="vq-text-muted">{translatePair(locale, READ)}</span>
+  ) : (
+    <span className="vq-row">
+      <Badge variant="in_progress">{translatePair(locale, UNREAD)}</Badge>
+      <Button
+        variant="secondary"
+        size="sm"
+        disabled={inbox.marking}
+        onClick={() => void inboxStore.markRead([item.id])}
+        data-ui-id="sch.messages.markRead"
+      >
+        {translate(locale, "common.markRead")}
+      </Button>
+    </span>
+  );
+  return <HairlineItem title={item.title} subtitle={subtitle} trailing={trailing} data-message-id={item.id} />;
+}
+
+export function MessagesScreen({ ctx }: { ctx: ShellContext }) {
+  const { locale, inbox, inboxStore } = ctx;
+  const t = (key: string, values?: Record<string, number>) => translate(locale, key, values);
+  const items = inbox.data?.items ?? [];
+  const unread = inbox.data?.unread ?? 0;
+
+  let content;
+  if (items.length > 0) {
+    content = (
+      <HairlineList data-ui-id="sch.messages.list">
+        {items.map((item) => (
+          <MessageRow key={item.id} item={item} ctx={ctx} />
+        ))}
+      </HairlineList>
+    );
+  } else if (inbox.phase === "loading") {
+    content = (
+      <Card padded role="status">
+        {t("common.loading")}
+      </Card>
+    );
+  } else if (inbox.phase === "error") {
+    content = (
+      <EmptyState
+        icon="warning"
+        title={errorText(inbox.error, locale)}
+        action={
+          <Button onClick={() => void inboxStore.refresh()} data-ui-id="sch.messages.retry">
+            {t("common.retry")}
+          </Button>
+        }
+      />
+    );
+  } else {
+    content = <EmptyState icon="inbox" title={t("common.unreadCount", { count: 0 })} />;
+  }
+
+  return (
+    <section className="vq-stack" data-ui-id="sch.messages">
+      <div className="vq-row-between">
+        <h1 className="vq-page-heading" tabIndex={-1}>
+          {t("common.notifications")}
+        </h1>
+        <div className="vq-row">
+          {unread > 0 ? (
+            <Button
+              variant="secondary"
+              size="sm"
+              loading={inbox.marking}
+              onClick={() => void inboxStore.markAllRead()}
+              data-ui-id="sch.messages.markAllRead"
+            >
+              {t("common.markAllRead")}
+            </Button>
+          ) : null}
+          <Button
+            variant="secondary"
+            size="sm"
+            disabled={inbox.phase === "loading"}
+            onClick={() => void inboxStore.refresh()}
+            data-ui-id="sch.messages.refresh"
+          >
+            {t("common.refresh")}
+          </Button>
+        </div>
+      </div>
+      <p className="vq-text-secondary" data-ui-id="sch.messages.unreadCount">
+        {t("common.unreadCount", { count: unread })}
+      </p>
+      <div role="status" data-ui-id="sch.messages.notice">
+        {inbox.notice !== null ? t("common.readReceiptConfirmed") : null}
+      </div>
+      {inbox.phase === "error" && items.length > 0 ? (
+        // A failed refresh or mark-read keeps the list it had; the failure is still said.
+        <p role="alert" data-ui-id="sch.messages.error">
+          {errorText(inbox.error, locale)}
+        </p>
+      ) : null}
+      {content}
+    </section>
+  );
+}
