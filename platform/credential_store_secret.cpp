@@ -248,6 +248,7 @@ class ServiceSession {
     // A refused or unanswered prompt unlocks nothing.
     Result<std::vector<std::string>, StoreError> unlock(const std::vector<std::string>& paths) {
         std::vector<const gchar*> raw_paths;
+        raw_paths.reserve(paths.size() + 1);
         for (const auto& path : paths) {
             raw_paths.push_back(path.c_str());
         }

@@ -241,17 +241,20 @@ bool JsonReader::read_string(SecureString& out) {
             ++m_at;
             return true;
         }
+        bool read = true;
         if (c == '\\') {
             ++m_at;
-            if (!read_escape(out)) {
-                return false;
-            }
-        } else if (byte < 0x20) {
-            return false;
-        } else if (byte < 0x80) {
+            read = read_escape(out);
+        } else if (byte >= 0x80) {
+            read = read_utf8(out);
+        } else if (byte >= 0x20) {
             out.push_back(c);
             ++m_at;
-        } else if (!read_utf8(out)) {
+        } else {
+            // Control characters stand in a JSON text only escaped.
+            read = false;
+        }
+        if (!read) {
             return false;
         }
     }

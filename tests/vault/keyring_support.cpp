@@ -8,8 +8,8 @@ namespace {
 
 SecretService* open_service() {
     GError* error = nullptr;
-    SecretService* service = secret_service_open_sync(
-        SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
+    SecretService* service = secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr,
+                                                      SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
     g_clear_error(&error);
     return service;
 }
@@ -96,7 +96,8 @@ bool lock_login_collection() {
     const gchar* paths[] = {"/org/freedesktop/secrets/collection/login", nullptr};
     gchar** locked = nullptr;
     GError* error = nullptr;
-    const gint count = secret_service_lock_dbus_paths_sync(service, paths, nullptr, &locked, &error);
+    const gint count =
+        secret_service_lock_dbus_paths_sync(service, paths, nullptr, &locked, &error);
     g_clear_error(&error);
     g_strfreev(locked);
     g_object_unref(service);

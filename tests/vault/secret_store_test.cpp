@@ -84,11 +84,10 @@ TEST_F(SecretServiceVault, the_item_has_fixed_attributes_whatever_the_page_sends
     const auto items = items_under(k_target.name());
     ASSERT_EQ(items.size(), 1U);
     EXPECT_EQ(items[0].label, k_target.name());
-    EXPECT_EQ(items[0].attributes,
-              (std::map<std::string, std::string>{
-                  {"target", "com.tovin.quillbrook.school|prod|admin"},
-                  {"user", "admin"},
-                  {"xdg:schema", k_schema}}));
+    EXPECT_EQ(items[0].attributes, (std::map<std::string, std::string>{
+                                       {"target", "com.tovin.quillbrook.school|prod|admin"},
+                                       {"user", "admin"},
+                                       {"xdg:schema", k_schema}}));
     EXPECT_TRUE(items_under("com.tovin.quillbrook.teacher|prod|teacher").empty());
 }
 
@@ -133,8 +132,7 @@ TEST_F(SecretServiceVault, damaged_records_are_corrupt_then_gone) {
     } cases[] = {
         {"not JSON", "hunter2"},
         {"another version", R"({"v":2,"token":"t","user_id":"u","school_id":"s","saved_at":1})"},
-        {"an extra key",
-         R"({"v":1,"token":"t","user_id":"u","school_id":"s","saved_at":1,"x":1})"},
+        {"an extra key", R"({"v":1,"token":"t","user_id":"u","school_id":"s","saved_at":1,"x":1})"},
         {"too large", R"([1,"t","u","s",1])" + std::string(20000, ' ')},
         {"not UTF-8", "[1,\"t\",\"\xFF\",\"s\",1]"},
     };

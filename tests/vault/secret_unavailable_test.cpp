@@ -30,7 +30,8 @@ void expect_answer(VaultHarness& harness, const std::string& command, const std:
 }
 
 void expect_unsupported_everywhere(VaultHarness& harness) {
-    expect_answer(harness, "vault_status", "{}", 200, R"({"state":"unsupported","backend":"none"})");
+    expect_answer(harness, "vault_status", "{}", 200,
+                  R"({"state":"unsupported","backend":"none"})");
     expect_answer(harness, "vault_get", "{}", 400, k_unsupported);
     expect_answer(harness, "vault_put", k_put, 400, k_unsupported);
     expect_answer(harness, "vault_delete", "{}", 400, k_unsupported);
@@ -112,7 +113,8 @@ TEST(SilentSecretServiceOnTheBus, calls_end_in_bounded_time_as_unsupported) {
     }
     VaultHarness harness{VaultSetup{}};
     ASSERT_TRUE(harness.ok());
-    expect_answer(harness, "vault_status", "{}", 200, R"({"state":"unsupported","backend":"none"})");
+    expect_answer(harness, "vault_status", "{}", 200,
+                  R"({"state":"unsupported","backend":"none"})");
     expect_answer(harness, "vault_put", k_put, 400, k_unsupported);
 }
 

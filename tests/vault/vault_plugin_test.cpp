@@ -367,6 +367,7 @@ TEST_F(VaultPlugin, a_failure_under_the_lock_poisons_it_for_good) {
 TEST_F(VaultPlugin, commands_hold_the_lock_across_the_store_call) {
     store.on_call([] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
     std::vector<std::thread> callers;
+    callers.reserve(8);
     for (int i = 0; i < 8; ++i) {
         callers.emplace_back([this, i] {
             const char* commands[] = {"vault_status", "vault_get", "vault_put", "vault_delete"};
