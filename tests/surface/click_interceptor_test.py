@@ -1,0 +1,90 @@
+#!/usr/bin/env python3
+"""The link opener's click interceptor in a real WebKitGTK window under a private Xvfb display.
+
+Runs surface_click_host, which clicks the page's links with real pointer and key events, and
+checks what the page saw and which URLs reached the (recording) opener.
+
+    click_interceptor_test.py <surface_click_host> <service host>
+"""
+
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+
+def start_display():
+    read_fd, write_fd = os.pipe()
+    process = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
+        pass_fds=[write_fd], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_fd)
+    number = b""
+    while not number.endswith(b"\n"):
+        chunk = os.read(read_fd, 16)
+        if not chunk:
+            raise RuntimeError("Xvfb did not start")
+        number += chunk
+    os.close(read_fd)
+    return process, ":" + number.decode().strip()
+
+
+def main():
+    host_program, service_host = sys.argv[1], sys.argv[2]
+    home = tempfile.mkdtemp(prefix="qb-click-")
+    xvfb, display = start_display()
+    try:
+        env = dict(os.environ)
+        env.update({"DISPLAY": display, "HOME": home, "XDG_DATA_HOME": home + "/data",
+                    "XDG_CACHE_HOME": home + "/cache", "XDG_CONFIG_HOME": home + "/config",
+                    "XDG_RUNTIME_DIR": home, "GDK_BACKEND": "x11", "NO_AT_BRIDGE": "1",
+                    "WEBKIT_DISABLE_COMPOSITING_MODE": "1"})
+        run = subprocess.run([host_program, "--data-dir", home + "/web"], env=env,
+                             capture_output=True, text=True, timeout=120)
+        lines = [line for line in run.stdout.splitlines() if line.startswith("RESULT ")]
+        if run.returncode != 0 or not lines:
+            print("the host ended with %s and no result:\n%s" % (run.returncode, run.stderr))
+            return 1
+        result = json.loads(lines[0][len("RESULT "):])
+        cases = result["cases"]
+        failures = []
+
+        def expect(label, ok):
+            print(("PASS " if ok else "FAIL ") + label, flush=True)
+            if not ok:
+                failures.append(label)
+
+        site = "https://" + service_host
+        expect("a primary click on a _blank https link is intercepted",
+               cases["blank"] == {"prevented": True, "button": 0})
+        expect("the same click with alt held is left to the web view",
+               cases["blankAlt"] == {"prevented": False, "button": 0})
+        expect("a secondary click is left to the web view",
+               cases["blankSecondary"] is None or cases["blankSecondary"]["prevented"] is False)
+        expect("a file: link is left to the web view", cases["file"] == {"prevented": False, "button": 0})
+        expect("a same-tab link without ctrl or shift is left to the web view",
+               cases["sameTab"] == {"prevented": False, "button": 0})
+        expect("a same-tab link clicked with ctrl is intercepted",
+               cases["sameTabCtrl"] == {"prevented": True, "button": 0})
+        expect("a mailto: link is intercepted (and its open_url refused by the scope)",
+               cases["mail"] == {"prevented": True, "button": 0})
+        expect("only the two https links reached the opener",
+               result["opened"] == [site + "/privacy/", site + "/terms/"])
+        expect("alert shows no dialog", result["alertReturned"] is True)
+        expect("confirm becomes a refused call",
+               result["confirm"] == "plugin:dialog|confirm not allowed")
+        expect("the window stayed on its page", result["href"] == "app://localhost/index.html")
+        if failures:
+            print("what the page saw: %s" % json.dumps(result))
+        print("%d failed" % len(failures))
+        return 0 if not failures else 1
+    finally:
+        xvfb.terminate()
+        xvfb.wait(timeout=10)
+        shutil.rmtree(home, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
