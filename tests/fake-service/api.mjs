@@ -147,7 +147,7 @@ export const routes = {
     }
     const user = state.data.users.find((candidate) => candidate.phone === account);
     if (user) state.data.passwords.set(user.id, newPassword);
-    return success({ reset: true });
+    return success({ [SMS.resetFlag]: true });
   },
 };
 

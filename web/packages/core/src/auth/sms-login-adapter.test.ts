@@ -26,8 +26,8 @@ const FIXED_UUID = "00010203-0405-4607-8809-0a0b0c0d0e0f";
 const FIXED_ONE_TIME_PASSWORD = ONE_TIME_PASSWORD_PREFIX + FIXED_UUID;
 
 function fixRandomBytes(): void {
-  vi.spyOn(globalThis.crypto, "getRandomValues").mockImplementation(<T extends ArrayBufferView | null>(array: T) => {
-    const bytes = array as unknown as Uint8Array;
+  vi.spyOn(globalThis.crypto, "getRandomValues").mockImplementation((array: ArrayBufferView) => {
+    const bytes = array as Uint8Array;
     for (let index = 0; index < bytes.length; index += 1) bytes[index] = index;
     return array;
   });
@@ -87,8 +87,8 @@ describe("one-time passwords", () => {
     ["all one bits", 0xff],
     ["mixed bytes", 0x5a],
   ])("are version-4 UUIDs in canonical lower case for %s", (_label, fill) => {
-    vi.spyOn(globalThis.crypto, "getRandomValues").mockImplementation(<T extends ArrayBufferView | null>(array: T) => {
-      (array as unknown as Uint8Array).fill(fill);
+    vi.spyOn(globalThis.crypto, "getRandomValues").mockImplementation((array: ArrayBufferView) => {
+      (array as Uint8Array).fill(fill);
       return array;
     });
     expect(newUuidV4()).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);

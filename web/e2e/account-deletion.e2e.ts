@@ -1,0 +1,33 @@
+// The account deletion page for a signed-in school administrator: it informs and leads back,
+// and asks the service nothing.
+import { DEMO_PASSWORD, expect, test } from "./support/auth-fixtures";
+
+test("the deletion page informs only, sends nothing, and leads back to the account", async ({ page, fake, auth }) => {
+  await auth.open();
+  await auth.byUi("core.auth.account").fill("admin");
+  await auth.byUi("core.auth.password").fill(DEMO_PASSWORD);
+  await auth.byUi("core.auth.submit").click();
+  await expect(page.locator('[data-harness="account"]')).toBeVisible();
+  const requestsBefore = fake.apiLog().length;
+
+  await page.locator('[data-harness="to-deletion"]').click();
+  await expect(page).toHaveURL(/#\/account\/deletion$/);
+  const section = page.getByRole("region", { name: "注销账号" });
+  await expect(section.getByRole("heading", { level: 1 })).toHaveText("注销账号");
+  await expect(section.getByRole("heading", { level: 1 })).toHaveAttribute("tabindex", "-1");
+  await expect(section).toContainText("账号注销后不可恢复，相关数据将无法找回。");
+  await expect(section.getByRole("status")).toHaveCount(0);
+  await expect(section.locator("form, input, textarea, select, [role=checkbox]")).toHaveCount(0);
+  const back = auth.byUi("core.account.deletionBack");
+  await expect(back).toHaveText("我的账号");
+  await expect(back.locator("svg")).toHaveAttribute("width", "16");
+
+  // Give a late request the chance to show up before asserting there was none.
+  await page.waitForTimeout(300);
+  expect(fake.apiLog()).toHaveLength(requestsBefore);
+  expect(await page.evaluate(() => Object.keys(localStorage))).toEqual([]);
+
+  await back.click();
+  await expect(page).toHaveURL(/#\/account$/);
+  await expect(page.locator('[data-harness="account"]')).toHaveText("林校长");
+});
