@@ -1,6 +1,6 @@
 // How much of the layout viewport an on-screen keyboard covers, kept in state and written as
 // "--vq-vv-offset" so that the main region and sheets stay clear of it.
-import { useEffect, useState } from "react";
+import { useCallback, useLayoutEffect, useRef, useState } from "react";
 
 export const VIEWPORT_OFFSET_PROPERTY = "--vq-vv-offset";
 
@@ -19,12 +19,18 @@ export function keyboardInsetOf(win: Pick<Window, "innerHeight" | "visualViewpor
 
 export function useVisualViewport(): VisualViewportState {
   const [keyboardInset, setKeyboardInset] = useState(0);
-  // A state setter is a stable callback ref: attaching or detaching re-runs the effect.
-  const [element, ref] = useState<HTMLElement | null>(null);
+  // The callback ref keeps the element for the effect at once (refs are attached before layout
+  // effects run) and re-runs the effect when another element is attached.
+  const [element, setElement] = useState<HTMLElement | null>(null);
+  const elementRef = useRef<HTMLElement | null>(null);
+  const ref = useCallback((next: HTMLElement | null) => {
+    elementRef.current = next;
+    setElement(next);
+  }, []);
 
-  useEffect(() => {
+  useLayoutEffect(() => {
     if (typeof window === "undefined") return undefined;
-    const target = element ?? document.documentElement;
+    const target = elementRef.current ?? document.documentElement;
     const update = () => {
       const inset = keyboardInsetOf(window);
       setKeyboardInset(inset);
