@@ -24,5 +24,5 @@ printf '  %-28s raw %8d B   brotli %8d B\n' "minimal React page" "$(stat -c %s "
   "$(brotli -c -q 11 "$minimal_script" | wc -c)"
 
 cp ../bench/web/first-render.mjs "$work/"
-node "$work/first-render.mjs" "$dist" "$work/minimal" '[data-ui-id="core.auth.screen"]' 9
+node "$work/first-render.mjs" "$dist" "$work/minimal" '[data-ui-id="core.auth.submit"]' 9
 npx vitest bench --run --root . --dir ../bench/web 2>&1 | grep -E 'faster than|·' || true
