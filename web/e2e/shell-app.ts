@@ -1,6 +1,9 @@
 // Helpers for the browser tests of the school app's shell: signing in through the sign-in
 // screen, or starting with a sign-in that a stubbed desktop host keeps in its vault.
 import type { Page } from "@playwright/test";
+import { readFileSync } from "node:fs";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
 import { DEMO_PASSWORD, expect, SCHOOL_IDENTIFIER, type Fake } from "./support/fixtures";
 import { installHostStub, type HostStubConfig } from "./support/host-stub";
 
@@ -8,6 +11,21 @@ import { installHostStub, type HostStubConfig } from "./support/host-stub";
 export const APP_SERVICE_ORIGIN = `https://${process.env.QB_SERVICE_HOST ?? "quillbrook.tovin.com"}`;
 
 export const ui = (page: Page, id: string) => page.locator(`[data-ui-id="${id}"]`);
+
+const catalogsDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../packages/core/src/i18n/catalogs");
+const catalogs = new Map<string, Record<string, string>>();
+
+/** A catalog text as it stands (for keys without arguments). */
+export function text(locale: string, key: string): string {
+  let catalog = catalogs.get(locale);
+  if (catalog === undefined) {
+    catalog = JSON.parse(readFileSync(path.join(catalogsDir, `${locale}.json`), "utf8")) as Record<string, string>;
+    catalogs.set(locale, catalog);
+  }
+  const found = catalog[key];
+  if (found === undefined) throw new Error(`no text ${key} in ${locale}`);
+  return found;
+}
 
 /** Waits until the signed-in frame shows. */
 export async function expectSignedIn(page: Page): Promise<void> {
