@@ -201,13 +201,9 @@ class ServiceSession {
             SECRET_TYPE_SERVICE, k_bus_name, SECRET_SERVICE_OPEN_SESSION, limit.get(), &raw);
         error.reset(raw);
         if (service == nullptr) {
-            // A service that does not even open a session in time is as good as absent.
-            const bool timed_out = g_error_matches(raw, G_IO_ERROR, G_IO_ERROR_CANCELLED)
-                                   || g_error_matches(raw, G_IO_ERROR, G_IO_ERROR_TIMED_OUT)
-                                   || g_error_matches(raw, G_DBUS_ERROR, G_DBUS_ERROR_NO_REPLY)
-                                   || g_error_matches(raw, G_DBUS_ERROR, G_DBUS_ERROR_TIMEOUT);
-            const StoreError kind = classify(raw);
-            return fail(timed_out || kind == StoreError::Other ? StoreError::Unavailable : kind);
+            // Missing, not starting, or not opening a session in time: as good as absent.
+            return fail(classify(raw) == StoreError::AccessDenied ? StoreError::AccessDenied
+                                                                  : StoreError::Unavailable);
         }
         ServiceSession session{GObjectPtr<SecretService>(service)};
         const gchar* algorithms = secret_service_get_session_algorithms(service);
@@ -222,7 +218,7 @@ class ServiceSession {
 
     ~ServiceSession() { close(); }
     ServiceSession(ServiceSession&&) noexcept = default;
-    ServiceSession& operator=(ServiceSession&&) noexcept = default;
+    ServiceSession& operator=(ServiceSession&&) = delete;
     ServiceSession(const ServiceSession&) = delete;
     ServiceSession& operator=(const ServiceSession&) = delete;
 
