@@ -1,0 +1,84 @@
+// A save killed at any moment (SIGKILL: no clean-up runs) leaves either no file under the target
+// name or the complete one, never a partial one.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "platform/sha256.hpp"
+#include "tests/core/core_test_support.hpp"
+
+extern char** environ;
+
+namespace qb {
+namespace {
+
+constexpr std::size_t k_document_bytes = 32U << 20U;
+
+std::string expected_digest() {
+    std::vector<std::byte> document(k_document_bytes);
+    for (std::size_t i = 0; i < k_document_bytes; ++i) {
+        document[i] = static_cast<std::byte>((i * 131 + i / 4099) & 0xFFU);
+    }
+    return platform::to_hex(platform::sha256(document));
+}
+
+// Starts the child, waits until it is about to commit, lets it run for `delay` and kills it.
+void commit_and_kill(const testing::TempDir& dir, const std::string& name,
+                     std::chrono::microseconds delay) {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ready[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, ready[0]);
+    const std::string folder = dir.path().string();
+    const std::string size = std::to_string(k_document_bytes);
+    std::string program = QB_COMMIT_SAVE_CHILD;
+    char* argv[] = {program.data(), const_cast<char*>(folder.c_str()),
+                    const_cast<char*>(name.c_str()), const_cast<char*>(size.c_str()), nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(::posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ready[1]);
+    char go[3] = {};
+    ASSERT_EQ(::read(ready[0], go, sizeof go), 3);
+    ::close(ready[0]);
+    std::this_thread::sleep_for(delay);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+}
+
+TEST(CrashSafety, a_save_killed_midway_never_leaves_a_partial_target) {
+    testing::TempDir dir;
+    const std::string digest = expected_digest();
+    int absent = 0;
+    int complete = 0;
+    for (int round = 0; round < 24; ++round) {
+        SCOPED_TRACE(round);
+        const std::string name = "report-" + std::to_string(round) + ".pdf";
+        commit_and_kill(dir, name, std::chrono::microseconds(round * round * 400));
+        const std::string target = dir.file(name);
+        if (!std::filesystem::exists(target)) {
+            ++absent;
+            continue;
+        }
+        const std::string saved = testing::read_file(target);
+        ASSERT_EQ(saved.size(), k_document_bytes);
+        EXPECT_EQ(platform::to_hex(
+                      platform::sha256(std::as_bytes(std::span(saved.data(), saved.size())))),
+                  digest);
+        ++complete;
+    }
+    // The early kills landed before the rename, so the interesting half was exercised.
+    EXPECT_GT(absent, 0);
+    std::printf("killed before the rename: %d, complete: %d\n", absent, complete);
+}
+
+}  // namespace
+}  // namespace qb
