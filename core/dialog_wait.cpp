@@ -23,13 +23,16 @@ asio::awaitable<DialogWait> show_dialog_and_wait(platform::FileDialogs& dialogs,
     platform::DialogSession session = dialogs.show(std::move(request), std::move(reply));
     for (;;) {
         cancel.consume_change();
-        if (cancel.cancelled_or_closed() || handle.is_cancelled()) {
-            session.close();
-            co_return DialogWait{DialogWait::End::Cancelled, {}};
-        }
+        const bool cancelled = cancel.cancelled_or_closed() || handle.is_cancelled();
+        // The deadline watcher cancels an expired operation at its deadline; whichever of the two
+        // signals arrives first, an operation past its deadline has expired.
         if (deadline_passed(handle.deadline())) {
             session.close();
             co_return DialogWait{DialogWait::End::Expired, {}};
+        }
+        if (cancelled) {
+            session.close();
+            co_return DialogWait{DialogWait::End::Cancelled, {}};
         }
         if (receiver.ready()) {
             auto polled = receiver.poll();

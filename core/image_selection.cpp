@@ -135,7 +135,9 @@ Result<ImageSelection> store_images(NativeFileBroker& broker, const OperationHan
         metadata.byte_length = image.bytes.size();
         metadata.sha256 = platform::to_hex(platform::sha256(image.bytes));
         selection.files.push_back(metadata);
-        table.emplace(metadata.ticket, SelectedImage{std::move(metadata), std::move(image.bytes)});
+        std::string ticket = metadata.ticket;
+        table.emplace(std::move(ticket),
+                      SelectedImage{std::move(metadata), std::move(image.bytes)});
     }
     if (!file_operation_matches(state, handle)) {
         return cancelled(handle);

@@ -129,8 +129,10 @@ class OneShotReceiver {
         {
             std::lock_guard lock(m_state->mutex);
             m_state->receiver_closed = true;
-            untaken = std::move(m_state->value);
-            m_state->value.reset();
+            if (m_state->value) {
+                untaken.emplace(std::move(*m_state->value));
+                m_state->value.reset();
+            }
         }
     }
 
