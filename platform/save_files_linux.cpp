@@ -235,7 +235,8 @@ Entry entry_at_path(const std::string& path) {
     if (::lstat(path.c_str(), &info) == 0) {
         return Entry::Present;
     }
-    return errno == ENOENT ? Entry::Absent : Entry::Present;
+    // Under a parent that is not a folder nothing can exist either; the folder check says why.
+    return errno == ENOENT || errno == ENOTDIR ? Entry::Absent : Entry::Present;
 }
 
 Result<ResolvedPath> resolve_path(const std::string& path) {
