@@ -1,15 +1,18 @@
 // The account screen: who is signed in for which school, the theme and the language, the way
 // to the messages, the school's organisation and the account deletion page, and signing out.
-import { AccountDeletionFlow } from "@quillbrook/core/src/auth/AccountDeletionFlow";
-import { greetingFor, normalizeTimeZone, translate, translatePair } from "@quillbrook/core";
 import {
+  AccountDeletionFlow,
+  greetingFor,
+  normalizeTimeZone,
+  translate,
+  translatePair,
   LocaleSelect,
   MESSAGES_ROUTE,
   routePath,
   THEME_CYCLE,
   THEME_LABEL_KEYS,
   type ShellContext,
-} from "@quillbrook/core/src/shell";
+} from "@quillbrook/core";
 import { BidiText, Button, Card, Chip, HairlineItem, HairlineList, Icon, type IconName } from "@quillbrook/design-system";
 import { useId } from "react";
 import { ROUTES } from "./routes";

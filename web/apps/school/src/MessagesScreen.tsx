@@ -1,7 +1,7 @@
 // The messages screen: the inbox store's view, with the unread count and marking read one
 // message or all of them.
 import { errorText, formatDateTime, translate, translatePair } from "@quillbrook/core";
-import type { InboxItem, ShellContext } from "@quillbrook/core/src/shell";
+import type { InboxItem, ShellContext } from "@quillbrook/core";
 import { Badge, BidiText, Button, Card, EmptyState, HairlineItem, HairlineList } from "@quillbrook/design-system";
 
 const READ: readonly [string, string] = ["已读", "Read"];

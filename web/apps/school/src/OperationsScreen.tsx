@@ -1,6 +1,6 @@
 // The operations screen's place in the shell; its content comes with the school screens.
 import { translate } from "@quillbrook/core";
-import type { ShellContext } from "@quillbrook/core/src/shell";
+import type { ShellContext } from "@quillbrook/core";
 
 export function OperationsScreen({ ctx }: { ctx: ShellContext }) {
   return (

@@ -1,6 +1,6 @@
 // The overview screen's place in the shell; its content comes with the school screens.
 import { translate } from "@quillbrook/core";
-import type { ShellContext } from "@quillbrook/core/src/shell";
+import type { ShellContext } from "@quillbrook/core";
 
 export function OverviewScreen({ ctx }: { ctx: ShellContext }) {
   return (

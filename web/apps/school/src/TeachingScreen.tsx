@@ -1,6 +1,6 @@
 // The teaching screen's place in the shell; its content comes with the school screens.
 import { translate } from "@quillbrook/core";
-import type { ShellContext } from "@quillbrook/core/src/shell";
+import type { ShellContext } from "@quillbrook/core";
 
 export function TeachingScreen({ ctx }: { ctx: ShellContext }) {
   return (

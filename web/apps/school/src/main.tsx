@@ -1,7 +1,6 @@
 // Boot: one session for the school edition, then the shell with the school's tabs and screens.
 import "@quillbrook/design-system";
-import { createSessionWithSms } from "@quillbrook/core/src/auth/sms-login-adapter";
-import { AppShell } from "@quillbrook/core/src/shell";
+import { AppShell, createSessionWithSms } from "@quillbrook/core";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { ROUTES, SCHOOL_TABS } from "./routes";

@@ -1,5 +1,5 @@
 // The school edition's routes and tabs.
-import { MESSAGES_ROUTE, type ShellTab } from "@quillbrook/core/src/shell";
+import { MESSAGES_ROUTE, type ShellTab } from "@quillbrook/core";
 
 export const ROUTES = {
   overview: "#/overview",

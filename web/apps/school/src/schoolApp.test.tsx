@@ -1,4 +1,4 @@
-import { isTabActive, type ShellContext } from "@quillbrook/core/src/shell";
+import { isTabActive, type ShellContext } from "@quillbrook/core";
 import { isValidElement } from "react";
 import { describe, expect, test } from "vitest";
 import { AccountScreen } from "./AccountScreen";

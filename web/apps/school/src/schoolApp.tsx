@@ -1,6 +1,5 @@
 // The school edition's part of the shell: its header title and route renderer.
-import { translate } from "@quillbrook/core";
-import { isAtOrBelow, routePath, TITLE_SEPARATOR, type ShellContext } from "@quillbrook/core/src/shell";
+import { isAtOrBelow, routePath, TITLE_SEPARATOR, translate, type ShellContext } from "@quillbrook/core";
 import type { ReactNode } from "react";
 import { AccountScreen } from "./AccountScreen";
 import { MessagesScreen } from "./MessagesScreen";

@@ -36,3 +36,10 @@ export { pageFetch } from "./http/transport";
 export type { FetchFunction, RequestDescription, RequestKind, RequestRewrite, SseEvent } from "./http/types";
 // Language catalogs, message formatting, and date and number formats.
 export * from "./i18n";
+// Sign-in screens and the SMS sign-in session.
+export { AuthScreen } from "./auth/AuthScreen";
+export { AccountDeletionFlow } from "./auth/AccountDeletionFlow";
+export { createSessionWithSms, type SmsSession } from "./auth/sms-login-adapter";
+// The application shell and the inbox.
+export * from "./shell";
+export * from "./stores/inboxStore";
