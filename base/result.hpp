@@ -104,6 +104,8 @@ class [[nodiscard]] Result<void, E> {
     } while (false)
 
 // Declares `lhs` from the value of a Result, or propagates its failure.
+// `lhs` is a declaration ("auto value"), which parentheses would break.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define QB_TRY_ASSIGN(lhs, expr) QB_TRY_ASSIGN_IMPL(QB_CONCAT(qb_try_tmp_, __LINE__), lhs, expr)
 #define QB_TRY_ASSIGN_IMPL(tmp, lhs, expr)         \
     auto&& tmp = (expr);                           \
@@ -111,3 +113,4 @@ class [[nodiscard]] Result<void, E> {
         return ::qb::fail(std::move(tmp).error()); \
     }                                              \
     lhs = std::move(tmp).value()
+// NOLINTEND(bugprone-macro-parentheses)

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qb {
@@ -39,20 +40,42 @@ struct ZeroingAllocator {
 
 using SecureBytes = std::vector<std::byte, ZeroingAllocator<std::byte>>;
 
-// A string whose heap buffer is wiped when freed. Its small-string buffer lives inside the object
-// itself, so the destructor wipes that too.
+// A string whose characters only ever live in wiped heap storage. Every constructor moves the
+// string out of its small in-object buffer before any character is written (that buffer is not
+// wiped when the string grows or goes away), and the destructor wipes the whole heap buffer.
+// Never call shrink_to_fit: it may move short contents back into the object.
 class SecureString
     : public std::basic_string<char, std::char_traits<char>, ZeroingAllocator<char>> {
   public:
     using Base = std::basic_string<char, std::char_traits<char>, ZeroingAllocator<char>>;
-    using Base::Base;
-    SecureString(const Base& other) : Base(other) {}        // NOLINT
-    SecureString(Base&& other) : Base(std::move(other)) {}  // NOLINT
-    SecureString(const SecureString&) = default;
-    SecureString(SecureString&&) noexcept = default;
-    SecureString& operator=(const SecureString&) = default;
-    SecureString& operator=(SecureString&&) noexcept = default;
+
+    SecureString() { reserve(k_heap_capacity); }
+    SecureString(std::string_view text) : SecureString() { append(text); }    // NOLINT
+    SecureString(const char* text) : SecureString(std::string_view(text)) {}  // NOLINT
+    SecureString(const char* text, std::size_t size) : SecureString(std::string_view(text, size)) {}
+    SecureString(const SecureString& other) : SecureString(std::string_view(other)) {}
+    // The moved-from string gets heap storage of its own again, so that it keeps the rule.
+    SecureString(SecureString&& other) : Base(std::move(static_cast<Base&>(other))) {
+        other.reserve(k_heap_capacity);
+    }
+    SecureString& operator=(const SecureString& other) {
+        if (this != &other) {
+            assign(other.data(), other.size());
+        }
+        return *this;
+    }
+    SecureString& operator=(SecureString&& other) {
+        if (this != &other) {
+            assign(other.data(), other.size());
+            other.clear();
+        }
+        return *this;
+    }
     ~SecureString() { wipe(data(), capacity()); }
+
+  private:
+    // More than any standard library keeps inside the string object.
+    static constexpr std::size_t k_heap_capacity = 32;
 };
 
 inline std::span<const std::byte> as_bytes(std::string_view text) {
