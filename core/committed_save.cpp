@@ -105,7 +105,7 @@ Result<SaveReceipt> native_commit_save(const webhost::Window& window, NativeFile
     broker.current->stage = FileStage::Committing;
 
     // From here the operation ends, whatever the outcome.
-    const auto outcome = [&]() -> Result<SaveReceipt> {
+    auto outcome = [&]() -> Result<SaveReceipt> {
         QB_TRY_ASSIGN(const std::vector<std::byte> bytes,
                       decode_document(content_base64, target.kind));
         QB_TRY_ASSIGN(const WrittenFile written,
