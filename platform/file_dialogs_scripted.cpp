@@ -11,6 +11,7 @@ ScriptedFileDialogs::Step ScriptedFileDialogs::choose(std::vector<DialogLocation
 
 ScriptedFileDialogs::Step ScriptedFileDialogs::choose_paths(const std::vector<std::string>& paths) {
     std::vector<DialogLocation> locations;
+    locations.reserve(paths.size());
     for (const auto& path : paths) {
         locations.push_back(DialogLocation{DialogLocation::Kind::Path, path});
     }
@@ -42,6 +43,7 @@ void ScriptedFileDialogs::push(Step step) {
 DialogSession ScriptedFileDialogs::show(FileDialogRequest request, DialogReply reply) {
     Step step;
     std::size_t id = 0;
+    std::optional<DialogReply> to_answer;
     {
         std::lock_guard lock(m_mutex);
         m_requests.push_back(std::move(request));
@@ -50,16 +52,23 @@ DialogSession ScriptedFileDialogs::show(FileDialogRequest request, DialogReply r
             step = std::move(m_steps.front());
             m_steps.pop_front();
         }
-        if (step.kind == Step::Kind::Hold) {
-            m_held.emplace(std::move(reply));
-            m_held_id = id;
+        switch (step.kind) {
+            case Step::Kind::Hold:
+                m_held.emplace(std::move(reply));
+                m_held_id = id;
+                break;
+            case Step::Kind::Answer:
+                to_answer.emplace(std::move(reply));
+                break;
+            case Step::Kind::EndWithoutAnswer:
+                // The reply goes unanswered when this function returns.
+                break;
         }
         m_changed.notify_all();
     }
-    if (step.kind == Step::Kind::Answer) {
-        reply.deliver(std::move(step.answer));
+    if (to_answer) {
+        to_answer->deliver(std::move(step.answer));
     }
-    // A dialog that ends without an answer drops its reply here, when `reply` goes.
     return DialogSession([this, id, alive = std::weak_ptr<bool>(m_alive)] {
         if (alive.lock()) {
             close(id);
