@@ -188,6 +188,7 @@ TEST(FileBroker, a_poisoned_lock_fails_every_command_that_takes_it) {
     FileBrokerApp app;
     try {
         auto locked = app.broker().state().lock();
+        ASSERT_TRUE(locked);
         throw std::runtime_error("a holder left by an exception");
     } catch (const std::runtime_error&) {
     }

@@ -89,7 +89,7 @@ TEST(OperationHandles, the_deadline_instant_itself_has_passed) {
 
 TEST(OperationHandles, clones_share_one_cancellation) {
     const OperationHandle handle("id", Clock::now() + std::chrono::seconds(5), 7);
-    const OperationHandle clone = handle;
+    const OperationHandle clone = handle;  // NOLINT(performance-unnecessary-copy-initialization)
     CancelReceiver receiver = clone.subscribe();
     EXPECT_TRUE(clone.is_live());
     handle.cancel();

@@ -28,10 +28,14 @@ T get(std::future<T>& future) {
 }
 
 asio::awaitable<int> native_call(std::chrono::milliseconds delay, int value) {
-    asio::steady_timer timer(co_await asio::this_coro::executor, delay);
+    asio::steady_timer timer(runtime(), delay);
     co_await timer.async_wait(asio::use_awaitable);
     co_return value;
 }
+
+// clang-analyzer loses track of the std::function objects and coroutine frames that these tests
+// hand to Asio and reports them as leaked; LeakSanitizer runs the same tests and finds none.
+// NOLINTBEGIN(clang-analyzer-cplusplus.NewDeleteLeaks)
 
 // A system side whose calls take `delay` and answer `value`; counts the calls it starts. Its
 // state outlives the test, since a call that nobody waits for any more still runs to its end.
@@ -75,19 +79,19 @@ MobileWait<int>::Result wait(MobileWait<int> waiting) {
     return get(future);
 }
 
+asio::awaitable<bool> next_change(CancelReceiver receiver, int changes) {
+    bool open = true;
+    for (int i = 0; i < changes && open; ++i) {
+        open = co_await receiver.changed();
+    }
+    co_return open;
+}
+
 TEST(CancelWatch, a_send_wakes_waiters_and_a_dropped_sender_closes_the_watch) {
     auto [sender, receiver] = new_cancel_watch();
-    auto woken = asio::co_spawn(
-        runtime(),
-        [r = receiver]() mutable -> asio::awaitable<bool> { co_return co_await r.changed(); },
-        asio::use_future);
-    auto closed = asio::co_spawn(
-        runtime(),
-        [r = receiver]() mutable -> asio::awaitable<bool> {
-            co_await r.changed();  // the cancel
-            co_return co_await r.changed();
-        },
-        asio::use_future);
+    auto woken = asio::co_spawn(runtime(), next_change(receiver, 1), asio::use_future);
+    // The second change it waits for is the close.
+    auto closed = asio::co_spawn(runtime(), next_change(receiver, 2), asio::use_future);
     std::this_thread::sleep_for(20ms);
     sender->send_cancel();
     EXPECT_TRUE(get(woken));
@@ -245,6 +249,8 @@ TEST(WaitForDelivery, a_waiting_half_dropped_early_sends_the_late_outcome_to_the
     auto late = system->fallback_got.get_future();
     EXPECT_EQ(get(late), 7);
 }
+
+// NOLINTEND(clang-analyzer-cplusplus.NewDeleteLeaks)
 
 }  // namespace
 }  // namespace qb::core
