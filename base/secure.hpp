@@ -55,7 +55,8 @@ class SecureString
     SecureString(const char* text, std::size_t size) : SecureString(std::string_view(text, size)) {}
     SecureString(const SecureString& other) : SecureString(std::string_view(other)) {}
     // The moved-from string gets heap storage of its own again, so that it keeps the rule.
-    SecureString(SecureString&& other) : Base(std::move(static_cast<Base&>(other))) {
+    // A failed allocation of the small replacement buffer ends the process, as any would.
+    SecureString(SecureString&& other) noexcept : Base(std::move(static_cast<Base&>(other))) {
         other.reserve(k_heap_capacity);
     }
     SecureString& operator=(const SecureString& other) {
@@ -64,7 +65,7 @@ class SecureString
         }
         return *this;
     }
-    SecureString& operator=(SecureString&& other) {
+    SecureString& operator=(SecureString&& other) noexcept {
         if (this != &other) {
             assign(other.data(), other.size());
             other.clear();

@@ -104,6 +104,11 @@ void finish_request(WebKitURISchemeRequest* request, SchemeResponse response) {
         webkit_uri_scheme_response_set_content_type(answer, response.content_type.c_str());
     }
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    // Once a response has headers of its own, the page reads its type from them, not from the
+    // response's content type.
+    if (!response.content_type.empty()) {
+        soup_message_headers_append(headers, "Content-Type", response.content_type.c_str());
+    }
     for (const auto& [name, value] : response.headers) {
         soup_message_headers_append(headers, name.c_str(), value.c_str());
     }

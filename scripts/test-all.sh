@@ -37,6 +37,7 @@ step "native build" build_native
 step "clang-tidy" bash scripts/lint.sh build
 step "native tests" ctest --test-dir build -j "$jobs" --output-on-failure -LE window
 step "window tests" ctest --test-dir build --output-on-failure -L window
+step "in-host tests" bash tests/window/run-inhost.sh
 step "sanitizer build" build_sanitized
 step "native tests under sanitizers" ctest --test-dir build-asan -j "$jobs" --output-on-failure -LE window
 step "web typecheck" bash -c "cd web && npx tsc -b"

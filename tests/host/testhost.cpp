@@ -1,7 +1,8 @@
 // The test build of the program: the same start-up and libraries as the shipped one, plus what
 // window tests need. A page script (given with --page-script) runs in every page of the
 // application and reports back through the "qbtest" plugin, whose "report" command prints one
-// line "REPORT <json>" on standard output and, when asked, ends the program.
+// line "REPORT <json>" on standard output and, when asked, ends the program; its "echo_bytes"
+// command answers the bytes it was sent.
 //
 //   quillbrook-school-testhost --data-dir DIR [--page-script FILE] [--timeout-ms N]
 
@@ -49,6 +50,11 @@ bool parse(int argc, char** argv, Options& options) {
 }
 
 bool report(qb::webhost::App& app, qb::webhost::Call& call) {
+    if (call.command() == "echo_bytes") {
+        qb::SecureBytes copy(call.payload().begin(), call.payload().end());
+        call.resolve_bytes(std::move(copy));
+        return true;
+    }
     if (call.command() != "report") {
         return false;
     }
@@ -85,8 +91,10 @@ int main(int argc, char** argv) {
     };
     hooks.build_context = []() -> qb::Result<qb::webhost::Context> {
         QB_TRY_ASSIGN(qb::webhost::Context context, qb::app::build_context());
-        context.permissions.allowed["plugin:qbtest|report"] = {
-            qb::webhost::CommandGrant{qb::webhost::ExecutionContext::Local, {"*"}, {}, {}}};
+        for (const char* command : {"plugin:qbtest|report", "plugin:qbtest|echo_bytes"}) {
+            context.permissions.allowed[command] = {
+                qb::webhost::CommandGrant{qb::webhost::ExecutionContext::Local, {"*"}, {}, {}}};
+        }
         return context;
     };
     hooks.extend = [&options](qb::webhost::Builder& builder) {

@@ -104,6 +104,8 @@ def case_boot(runner):
     out.identifier = await window.__QB_HOST__.invoke("plugin:app|identifier");
     out.refused = await window.__QB_HOST__.invoke("plugin:dialog|message", { message: "x" })
       .then(function () { return "answered"; }, function (e) { return String(e); });
+    var echoed = await window.__QB_HOST__.invoke("plugin:qbtest|echo_bytes", new Uint8Array([0, 1, 254, 255]));
+    out.bytes = echoed instanceof ArrayBuffer ? Array.from(new Uint8Array(echoed)) : String(echoed);
     out.noKey = await Promise.race([
       fetch("ipc://localhost/plugin%3Aapp%7Cidentifier", { method: "POST", body: "{}",
         headers: { "Content-Type": "application/json" } })
@@ -131,6 +133,8 @@ def case_boot(runner):
     assert first["path"] == "/index.html" and first["origin"] == "app://localhost", first
     assert first["identifier"] == "com.tovin.quillbrook.school", first
     assert first["noKey"] == "no answer", first
+    assert first["bytes"] == [0, 1, 254, 255], "a binary answer did not arrive as bytes: %s" % first["bytes"]
+    assert "not allowed" in first["refused"], first
     assert first["inlineRan"] is False, "an inline script ran despite the policy"
     assert first["rootFilled"] is True, "the application bundle did not mount"
     assert first["stylesheets"] >= 1, first
