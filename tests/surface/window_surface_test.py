@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
-"""The link opener's click interceptor in a real WebKitGTK window under a private Xvfb display.
+"""The command surface in a real WebKitGTK window under a private Xvfb display.
 
-Runs surface_click_host, which clicks the page's links with real pointer and key events, and
-checks what the page saw and which URLs reached the (recording) opener.
+Runs surface_window_host, which clicks the page's links with real pointer and key events and
+reads a body through the HTTP bridge, and checks what the page saw and which URLs reached the
+(recording) opener.
 
-    click_interceptor_test.py <surface_click_host> <service host>
+    window_surface_test.py <surface_window_host>
 """
 
 import json
@@ -32,7 +33,7 @@ def start_display():
 
 
 def main():
-    host_program, service_host = sys.argv[1], sys.argv[2]
+    host_program = sys.argv[1]
     home = tempfile.mkdtemp(prefix="qb-click-")
     xvfb, display = start_display()
     try:
@@ -56,7 +57,8 @@ def main():
             if not ok:
                 failures.append(label)
 
-        site = "https://" + service_host
+        body = result["body"]
+        site = result["site"]
         expect("a primary click on a _blank https link is intercepted",
                cases["blank"] == {"prevented": True, "button": 0})
         expect("the same click with alt held is left to the web view",
@@ -76,6 +78,10 @@ def main():
         expect("confirm becomes a refused call",
                result["confirm"] == "plugin:dialog|confirm not allowed")
         expect("the window stayed on its page", result["href"] == "app://localhost/index.html")
+        expect("a body read through the HTTP bridge arrives whole, in pieces of bytes, up to the end flag",
+               body.get("status") == 200 and body.get("total") == 300000 and body.get("pieces", 0) >= 2
+               and body.get("buffers") is True and body.get("pattern") is True
+               and body.get("endAlone") is True)
         if failures:
             print("what the page saw: %s" % json.dumps(result))
         print("%d failed" % len(failures))

@@ -1,10 +1,11 @@
-// A test program for the link opener's click interceptor in a real WebKitGTK window: the
-// program's own context and pages with the opener (recording instead of opening), the dialog
-// overrides, and a "qbclick" plugin through which the page asks for real pointer clicks (XTest,
-// with modifier keys held) on its links. When the page reports, the program prints
-// "RESULT <json>" with the page's observations and the URLs that reached the opener, and ends.
+// A test program for the command surface in a real WebKitGTK window: the program's own context
+// and pages with the opener (recording instead of opening), the dialog overrides, the HTTP bridge
+// pointed at the loopback HTTPS server of the bridge tests (whose host the scopes are built for),
+// and a "qbclick" plugin through which the page asks for real pointer clicks (XTest, with
+// modifier keys held) on its links. When the page reports, the program prints "RESULT <json>"
+// with the page's observations and the URLs that reached the opener, and ends.
 //
-//   surface_click_host --data-dir DIR
+//   surface_window_host --data-dir DIR
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -18,12 +19,15 @@
 #include <thread>
 
 #include "app/context.hpp"
+#include "app/permission_table.hpp"
 #include "platform/link_opener_recording.hpp"
 #include "platform/web_data.hpp"
 #include "platform/web_window_gtk.hpp"
+#include "tests/surface/test_server.hpp"
 #include "webhost/application.hpp"
 #include "webhost/args.hpp"
 #include "webhost/plugins/dialog.hpp"
+#include "webhost/plugins/http.hpp"
 #include "webhost/plugins/opener.hpp"
 
 namespace {
@@ -63,6 +67,24 @@ constexpr const char* k_page_script = R"JS((function () {
     await wait(100);
     return seen;
   };
+  // A body through the HTTP bridge, piece by piece, as the page's HTTP client reads it.
+  var readBody = async function (url) {
+    var rid = await host.invoke("plugin:http|fetch", { clientConfig: {
+      method: "GET", url: url, headers: [], maxRedirections: 0 } });
+    var head = await host.invoke("plugin:http|fetch_send", { rid: rid });
+    var out = { status: head.status, url: head.url, total: 0, pieces: 0, buffers: true, pattern: true };
+    for (;;) {
+      var piece = await host.invoke("plugin:http|fetch_read_body", { rid: head.rid });
+      out.buffers = out.buffers && piece instanceof ArrayBuffer;
+      var bytes = new Uint8Array(piece);
+      if (bytes[bytes.length - 1] === 1) { out.endAlone = bytes.length === 1; return out; }
+      for (var i = 0; i + 1 < bytes.length; i++) {
+        if (bytes[i] !== (out.total + i) % 251) out.pattern = false;
+      }
+      out.total += bytes.length - 1;
+      out.pieces++;
+    }
+  };
   window.addEventListener("load", async function () {
     await wait(500);
     var site = "https://SERVICE_HOST";
@@ -86,6 +108,12 @@ constexpr const char* k_page_script = R"JS((function () {
     out.confirm = await window.confirm("sure?").then(
       function (value) { return "answered " + value; }, function (error) { return String(error); });
     out.href = location.href;
+    out.site = site;
+    try {
+      out.body = await readBody(site + "/api/stream?bytes=300000");
+    } catch (error) {
+      out.body = { error: String(error) };
+    }
     await host.invoke("plugin:qbclick|report", out);
   });
 })();
@@ -178,8 +206,13 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--data-dir") {
         options.data_dir = argv[2];
     } else {
-        std::cerr << "usage: surface_click_host --data-dir DIR\n";
+        std::cerr << "usage: surface_window_host --data-dir DIR\n";
         return 2;
+    }
+    auto server = std::make_unique<qb::testing::BridgeTestServer>();
+    if (!server->ok()) {
+        std::cerr << "the loopback server did not start\n";
+        return 1;
     }
     auto builder = qb::webhost::Builder::create();
     if (!builder) {
@@ -187,10 +220,12 @@ int main(int argc, char** argv) {
     }
     auto opener = std::make_shared<qb::platform::RecordingLinkOpener>();
     std::string script = k_page_script;
-    script.replace(script.find("SERVICE_HOST"), std::strlen("SERVICE_HOST"),
-                   qb::app::service_host());
+    script.replace(script.find("SERVICE_HOST"), std::strlen("SERVICE_HOST"), server->host());
+    qb::webhost::HttpSettings settings;
+    settings.extra_ca_pem = server->ca_pem();
     builder->plugin(qb::webhost::make_opener_plugin(opener))
         .plugin(qb::webhost::make_dialog_plugin())
+        .plugin(qb::webhost::make_http_plugin(settings))
         .plugin(qb::webhost::Plugin{"qbclick", script, nullptr,
                                     [opener](qb::webhost::App& app, qb::webhost::Call& call) {
                                         return handle(opener, app, call);
@@ -200,6 +235,7 @@ int main(int argc, char** argv) {
         std::cerr << "the context did not build: " << context.error().message << "\n";
         return 1;
     }
+    context->permissions = qb::app::make_permission_table(server->host());
     for (const char* command : {"plugin:qbclick|click", "plugin:qbclick|report"}) {
         context->permissions.allowed[command] = {
             qb::webhost::CommandGrant{qb::webhost::ExecutionContext::Local, {"main"}, {}, {}}};
@@ -219,10 +255,11 @@ int main(int argc, char** argv) {
     // A page that never reports must not hang the test run.
     std::thread([] {
         std::this_thread::sleep_for(std::chrono::seconds(60));
-        std::fputs("surface_click_host: timed out\n", stderr);
+        std::fputs("surface_window_host: timed out\n", stderr);
         ::_exit(3);
     }).detach();
     const int status = (*app)->run();
+    server.reset();
     std::fflush(nullptr);
     ::_exit(status);
 }
