@@ -29,17 +29,18 @@ void serve(WebKitURISchemeRequest* request, gpointer /*data*/) {
         path = "/index.html";
     }
     const std::string body = read_file(g_root + path);
-    const char* type = path.ends_with(".html") ? "text/html"
-                       : path.ends_with(".js") ? "text/javascript"
+    const char* type = path.ends_with(".html")  ? "text/html"
+                       : path.ends_with(".js")  ? "text/javascript"
                        : path.ends_with(".css") ? "text/css"
                                                 : "application/octet-stream";
-    GInputStream* stream = g_memory_input_stream_new_from_data(g_memdup2(body.data(), body.size()),
-                                                               static_cast<gssize>(body.size()), g_free);
+    GInputStream* stream = g_memory_input_stream_new_from_data(
+        g_memdup2(body.data(), body.size()), static_cast<gssize>(body.size()), g_free);
     webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(body.size()), type);
     g_object_unref(stream);
 }
 
-void on_report(WebKitUserContentManager* /*manager*/, WebKitJavascriptResult* result, gpointer /*data*/) {
+void on_report(WebKitUserContentManager* /*manager*/, WebKitJavascriptResult* result,
+               gpointer /*data*/) {
     char* text = jsc_value_to_json(webkit_javascript_result_get_js_value(result), 0);
     std::printf("REPORT %s\n", text);
     std::fflush(stdout);
@@ -55,8 +56,9 @@ int main(int argc, char** argv) {
     }
     g_root = argv[1];
     const std::string script =
-        "window.__QB_REPORT__ = function (v) { window.webkit.messageHandlers.report.postMessage(v); };\n" +
-        read_file(argv[2]);
+        "window.__QB_REPORT__ = function (v) { "
+        "window.webkit.messageHandlers.report.postMessage(v); };\n"
+        + read_file(argv[2]);
     gtk_init(nullptr, nullptr);
     WebKitWebContext* context = webkit_web_context_new_ephemeral();
     webkit_web_context_register_uri_scheme(context, "app", serve, nullptr, nullptr);
@@ -70,8 +72,8 @@ int main(int argc, char** argv) {
     webkit_user_script_unref(user_script);
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window), 1080, 700);
-    GtkWidget* view = GTK_WIDGET(
-        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
+    GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                              "user-content-manager", content, nullptr));
     gtk_container_add(GTK_CONTAINER(window), view);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     gtk_widget_show_all(window);
