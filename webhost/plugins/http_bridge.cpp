@@ -47,7 +47,7 @@ bool is_redirect(long status) {
 struct Transfer {
     HttpBridge::Engine* engine = nullptr;
     std::uint64_t rid = 0;  // the request's id until the head is delivered, then the body's
-    HttpRequestSpec spec;
+    HttpRequest request;
     CallScopes scopes;  // kept so that every redirect hop is checked again
     std::uint32_t redirects_left = 0;
 
@@ -167,10 +167,10 @@ class HttpBridge::Engine {
             call.reject_text("command " + call.name() + " expects a JSON object of arguments");
             return;
         }
-        auto spec = parse_fetch_request(call.payload(), call.scopes());
+        auto request = parse_fetch_request(call.payload(), call.scopes());
         call.wipe_payload();
-        if (!spec) {
-            call.reject_text(spec.error().message);
+        if (!request) {
+            call.reject_text(request.error().message);
             return;
         }
         if (m_live.fetch_add(1) >= m_settings.max_resources) {
@@ -181,9 +181,9 @@ class HttpBridge::Engine {
         const std::uint64_t rid = m_next_rid.fetch_add(1);
         auto transfer = std::make_shared<Transfer>();
         transfer->rid = rid;
-        transfer->spec = std::move(spec).value();
+        transfer->request = std::move(request).value();
         transfer->scopes = call.scopes();
-        transfer->redirects_left = transfer->spec.max_redirections;
+        transfer->redirects_left = transfer->request.max_redirections;
         post([this, transfer] { begin(transfer); });
         call.resolve(Json(rid));
     }
@@ -272,10 +272,10 @@ class HttpBridge::Engine {
         if (easy == nullptr) {
             return fail("the request could not be prepared");
         }
-        const HttpRequestSpec& spec = transfer.spec;
+        const HttpRequest& request = transfer.request;
         bool ok = true;
         const auto set = [&ok](CURLcode code) { ok = ok && code == CURLE_OK; };
-        set(curl_easy_setopt(easy, CURLOPT_URL, spec.url.text.c_str()));
+        set(curl_easy_setopt(easy, CURLOPT_URL, request.url.text.c_str()));
         // Belt and braces behind the scope check: nothing but https, no redirect by curl itself.
         set(curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https"));
         set(curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https"));
@@ -294,7 +294,7 @@ class HttpBridge::Engine {
                            CURL_BLOB_NOCOPY};
             set(curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob));
         }
-        const auto connect_ms = spec.connect_timeout_ms.value_or(
+        const auto connect_ms = request.connect_timeout_ms.value_or(
             static_cast<std::uint64_t>(m_settings.connect_timeout.count()));
         set(curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connect_ms)));
         set(curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
@@ -307,21 +307,21 @@ class HttpBridge::Engine {
         set(curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Engine::on_body));
         set(curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer));
 
-        const bool sends_body = spec.method == "POST" || spec.method == "PUT"
-                                || spec.method == "PATCH" || spec.body.has_value();
-        if (spec.method == "GET") {
+        const bool sends_body = request.method == "POST" || request.method == "PUT"
+                                || request.method == "PATCH" || request.body.has_value();
+        if (request.method == "GET") {
             set(curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L));
-        } else if (spec.method == "HEAD") {
+        } else if (request.method == "HEAD") {
             set(curl_easy_setopt(easy, CURLOPT_NOBODY, 1L));
         } else {
-            set(curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, spec.method.c_str()));
+            set(curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str()));
         }
         if (sends_body) {
             static const char k_empty[] = "";
-            const char* data = spec.body && !spec.body->empty()
-                                   ? reinterpret_cast<const char*>(spec.body->data())
+            const char* data = request.body && !request.body->empty()
+                                   ? reinterpret_cast<const char*>(request.body->data())
                                    : k_empty;
-            const auto size = static_cast<curl_off_t>(spec.body ? spec.body->size() : 0);
+            const auto size = static_cast<curl_off_t>(request.body ? request.body->size() : 0);
             set(curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, size));
             set(curl_easy_setopt(easy, CURLOPT_POSTFIELDS, data));
         }
@@ -336,7 +336,7 @@ class HttpBridge::Engine {
             }
             list = grown;
         };
-        for (const auto& [name, value] : spec.headers) {
+        for (const auto& [name, value] : request.headers) {
             has_content_type = has_content_type || lower(name) == "content-type";
             SecureString line(name.data(), name.size());
             if (value.empty()) {
@@ -427,7 +427,7 @@ class HttpBridge::Engine {
             }
         }
         transfer.head_done = true;
-        transfer.no_body = status_has_no_body(status) || transfer.spec.method == "HEAD";
+        transfer.no_body = status_has_no_body(status) || transfer.request.method == "HEAD";
         return true;
     }
 
@@ -487,7 +487,7 @@ class HttpBridge::Engine {
         const std::string location = *transfer.redirect_to;
         transfer.redirect_to.reset();
         --transfer.redirects_left;
-        auto next = resolve_location(transfer.spec.url.text, location, transfer.scopes);
+        auto next = resolve_location(transfer.request.url.text, location, transfer.scopes);
         if (!next) {
             transfer.finished = true;
             transfer.failure = next.error().message;
@@ -499,17 +499,17 @@ class HttpBridge::Engine {
             }
             return;
         }
-        HttpRequestSpec& spec = transfer.spec;
+        HttpRequest& request = transfer.request;
         const long status = transfer.status;
         // As browsers do: 303 turns into GET, and so does a POST answered with 301 or 302.
-        if ((status == 303 && spec.method != "HEAD")
-            || ((status == 301 || status == 302) && spec.method == "POST")) {
-            spec.method = "GET";
-            spec.body.reset();
-            std::erase_if(spec.headers,
+        if ((status == 303 && request.method != "HEAD")
+            || ((status == 301 || status == 302) && request.method == "POST")) {
+            request.method = "GET";
+            request.body.reset();
+            std::erase_if(request.headers,
                           [](const auto& header) { return lower(header.first) == "content-type"; });
         }
-        spec.url = std::move(next).value();
+        request.url = std::move(next).value();
         transfer.status = 0;
         transfer.status_text.clear();
         transfer.headers.clear();
@@ -558,7 +558,7 @@ class HttpBridge::Engine {
         OrderedJson head;
         head["status"] = transfer.status;
         head["statusText"] = transfer.status_text;
-        head["url"] = transfer.spec.url.text;
+        head["url"] = transfer.request.url.text;
         head["headers"] = std::move(headers);
         head["rid"] = body_rid;
         auto owned = std::move(m_transfers[transfer.rid]);

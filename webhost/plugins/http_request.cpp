@@ -186,8 +186,8 @@ Result<CheckedUrl> check_url_in_scope(std::string_view url, const CallScopes& sc
     return checked;
 }
 
-Result<HttpRequestSpec> parse_fetch_request(std::span<const std::byte> payload,
-                                            const CallScopes& scopes) {
+Result<HttpRequest> parse_fetch_request(std::span<const std::byte> payload,
+                                        const CallScopes& scopes) {
     const std::string_view text = as_text(payload);
     const SecureJson args = SecureJson::parse(text.begin(), text.end(), nullptr, false);
     if (args.is_discarded() || !args.is_object()) {
@@ -208,8 +208,8 @@ Result<HttpRequestSpec> parse_fetch_request(std::span<const std::byte> payload,
         return fail("the HTTP bridge does not relax certificate checks");
     }
 
-    HttpRequestSpec spec;
-    QB_TRY_ASSIGN(spec.method, read_method(config));
+    HttpRequest request;
+    QB_TRY_ASSIGN(request.method, read_method(config));
     const auto url = config.find("url");
     if (url == config.end()) {
         return bad("clientConfig.url", "missing required key");
@@ -217,24 +217,24 @@ Result<HttpRequestSpec> parse_fetch_request(std::span<const std::byte> payload,
     if (!url->is_string()) {
         return bad("clientConfig.url", "expected a string");
     }
-    QB_TRY_ASSIGN(spec.headers, read_headers(config));
-    QB_TRY_ASSIGN(spec.body, read_body(config));
-    if (spec.body && (spec.method == "GET" || spec.method == "HEAD")) {
-        return fail("a " + spec.method + " request cannot have a body");
+    QB_TRY_ASSIGN(request.headers, read_headers(config));
+    QB_TRY_ASSIGN(request.body, read_body(config));
+    if (request.body && (request.method == "GET" || request.method == "HEAD")) {
+        return fail("a " + request.method + " request cannot have a body");
     }
     QB_TRY_ASSIGN(const std::optional<std::uint64_t> redirections,
                   read_unsigned(config, "maxRedirections"));
-    spec.max_redirections = static_cast<std::uint32_t>(
+    request.max_redirections = static_cast<std::uint32_t>(
         std::min<std::uint64_t>(redirections.value_or(0), k_max_redirections));
     QB_TRY_ASSIGN(const std::optional<std::uint64_t> connect_timeout,
                   read_unsigned(config, "connectTimeout"));
     if (connect_timeout && *connect_timeout > 0) {
-        spec.connect_timeout_ms = connect_timeout;
+        request.connect_timeout_ms = connect_timeout;
     }
     // The URL is checked last so that a refused URL is the answer only to a well-formed record.
-    QB_TRY_ASSIGN(spec.url,
+    QB_TRY_ASSIGN(request.url,
                   check_url_in_scope(url->get_ref<const SecureJson::string_t&>(), scopes));
-    return spec;
+    return request;
 }
 
 }  // namespace qb::webhost

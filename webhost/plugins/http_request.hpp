@@ -23,7 +23,7 @@ namespace qb::webhost {
 using SecureJson = nlohmann::basic_json<std::map, std::vector, SecureString::Base, bool,
                                         std::int64_t, std::uint64_t, double, ZeroingAllocator>;
 
-struct HttpRequestSpec {
+struct HttpRequest {
     std::string method;  // upper case for the standard methods
     CheckedUrl url;
     std::vector<std::pair<std::string, SecureString>> headers;
@@ -32,8 +32,8 @@ struct HttpRequestSpec {
     std::optional<std::uint64_t> connect_timeout_ms;
 };
 
-Result<HttpRequestSpec> parse_fetch_request(std::span<const std::byte> payload,
-                                            const CallScopes& scopes);
+Result<HttpRequest> parse_fetch_request(std::span<const std::byte> payload,
+                                        const CallScopes& scopes);
 
 // The scope check that every redirect hop repeats.
 Result<CheckedUrl> check_url_in_scope(std::string_view url, const CallScopes& scopes);
