@@ -109,3 +109,6 @@ server.listen(0, "127.0.0.1", () => {
   process.stdout.write("PORT " + server.address().port + "\n");
 });
 process.on("SIGTERM", () => process.exit(0));
+// The test that started the server has ended once its end of standard input closes.
+process.stdin.on("end", () => process.exit(0));
+process.stdin.resume();

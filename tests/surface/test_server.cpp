@@ -50,19 +50,29 @@ BridgeTestServer::BridgeTestServer() {
     text << ca.rdbuf();
     m_ca_pem = text.str();
 
+    // The server ends when its standard input closes, which happens when this process ends in
+    // any way, so that no server outlives its test.
+    int in[2];
     int out[2];
-    if (::pipe(out) != 0) {
+    if (::pipe2(in, O_CLOEXEC) != 0) {
         return;
     }
+    if (::pipe2(out, O_CLOEXEC) != 0) {
+        ::close(in[0]);
+        ::close(in[1]);
+        return;
+    }
+    m_stdin = in[1];
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
     std::string node = QB_NODE;
     std::string script = QB_BRIDGE_SERVER;
     char* argv[] = {node.data(), script.data(), m_dir.data(), nullptr};
     const int spawned = posix_spawn(&m_pid, argv[0], &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
     ::close(out[1]);
     if (spawned != 0) {
         m_pid = -1;
@@ -80,6 +90,9 @@ BridgeTestServer::BridgeTestServer() {
 }
 
 BridgeTestServer::~BridgeTestServer() {
+    if (m_stdin >= 0) {
+        ::close(m_stdin);
+    }
     if (m_pid > 0) {
         ::kill(m_pid, SIGTERM);
         int status = 0;

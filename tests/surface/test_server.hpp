@@ -29,6 +29,7 @@ class BridgeTestServer {
     std::string m_dir;
     std::string m_ca_pem;
     pid_t m_pid = -1;
+    int m_stdin = -1;
     std::uint16_t m_port = 0;
 };
 
