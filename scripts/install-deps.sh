@@ -8,7 +8,7 @@ debian_packages=(
   build-essential cmake ninja-build pkg-config git clang-format clang-tidy
   libwebkit2gtk-4.1-dev libgtk-3-dev
   nlohmann-json3-dev libasio-dev libcurl4-openssl-dev libssl-dev
-  libbrotli-dev brotli libsecret-1-dev
+  libbrotli-dev brotli libsecret-1-dev libxtst-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools at-spi2-core
   imagemagick openssl ca-certificates curl

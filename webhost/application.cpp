@@ -176,8 +176,13 @@ App::App(Context context, std::unique_ptr<platform::WindowSystem> system, std::s
                               });
 }
 
+// Plugins go before the window system: a plugin that still holds an unanswered call answers it
+// through the system's loop.
 App::~App() {
-    shut_down();
+    m_windows.clear();
+    m_plugins.clear();
+    m_core_plugins.clear();
+    m_system.reset();
 }
 
 void App::shut_down() {
