@@ -169,19 +169,11 @@ asio::awaitable<Result<ImageSelection>> native_pick_images(
     if (auto guard = ensure_files_main_window(*window); !guard) {
         co_return fail(std::move(guard).error());
     }
-    std::optional<OperationHandle> claimed;
-    {
-        auto locked = lock_file_broker(*state);
-        if (!locked) {
-            co_return fail(std::move(locked).error());
-        }
-        auto handle = claim_file_operation(**locked, operation_id, generation);
-        if (!handle) {
-            co_return fail(std::move(handle).error());
-        }
-        claimed = std::move(*handle);
+    auto claimed = claim_file_operation(*state, operation_id, generation);
+    if (!claimed) {
+        co_return fail(std::move(claimed).error());
     }
-    const OperationHandle handle = std::move(*claimed);
+    const OperationHandle handle = std::move(claimed).value();
     FileOperationEndGuard end_guard(state, handle);
 
     platform::FileDialogRequest request;

@@ -81,6 +81,13 @@ Result<OperationHandle> claim_file_operation(FileBrokerState& state, std::string
     return handle;
 }
 
+Result<OperationHandle> claim_file_operation(NativeFileBroker& broker,
+                                             std::string_view operation_id,
+                                             std::string_view generation) {
+    QB_TRY_ASSIGN(FileBrokerLock locked, lock_file_broker(broker));
+    return claim_file_operation(*locked, operation_id, generation);
+}
+
 FileOperationEndGuard::~FileOperationEndGuard() {
     if (m_armed) {
         auto locked = m_broker->state().lock_even_if_poisoned();

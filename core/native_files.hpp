@@ -87,6 +87,10 @@ bool clear_file_operation_if_matches(FileBrokerState& state, const OperationHand
 // The key check, then stage Begun to Claimed: one system file window per operation.
 Result<OperationHandle> claim_file_operation(FileBrokerState& state, std::string_view operation_id,
                                              std::string_view generation);
+// The same, taking the broker's lock for the claim alone (a file window is then shown without it).
+Result<OperationHandle> claim_file_operation(NativeFileBroker& broker,
+                                             std::string_view operation_id,
+                                             std::string_view generation);
 
 // Removes the operation when a file-window command ends in anything but "selected", also when
 // its task is abandoned; a poisoned lock does not stop the removal.

@@ -78,19 +78,11 @@ asio::awaitable<Result<Selection>> native_select_save_target(
     if (!check_save_file_name(filename, kind)) {
         co_return fail(file_text::k_invalid_save_name);
     }
-    std::optional<OperationHandle> claimed;
-    {
-        auto locked = lock_file_broker(*state);
-        if (!locked) {
-            co_return fail(std::move(locked).error());
-        }
-        auto handle = claim_file_operation(**locked, operation_id, generation);
-        if (!handle) {
-            co_return fail(std::move(handle).error());
-        }
-        claimed = std::move(*handle);
+    auto claimed = claim_file_operation(*state, operation_id, generation);
+    if (!claimed) {
+        co_return fail(std::move(claimed).error());
     }
-    const OperationHandle handle = std::move(*claimed);
+    const OperationHandle handle = std::move(claimed).value();
     FileOperationEndGuard end_guard(state, handle);
 
     platform::FileDialogRequest request;

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "base/fatal.hpp"
+#include "base/hex.hpp"
 #include "platform/random.hpp"
 
 namespace qb::core {
@@ -11,19 +12,6 @@ namespace {
 
 constexpr std::size_t k_hyphenated_length = 36;
 constexpr std::string_view k_urn_prefix = "urn:uuid:";
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
 
 // Exactly 32 hexadecimal digits, optionally with hyphens at the four places of the 8-4-4-4-12
 // form (all or none).

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cerrno>
 
+#include "base/hex.hpp"
 #include "platform/image_files.hpp"
 #include "platform/unique_fd.hpp"
 
@@ -13,19 +14,6 @@ namespace qb::platform {
 namespace {
 
 constexpr std::size_t k_read_chunk = 1U << 20U;
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
 
 }  // namespace
 

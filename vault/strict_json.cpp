@@ -2,24 +2,13 @@
 
 #include <vector>
 
+#include "base/hex.hpp"
+
 namespace qb::vault {
 namespace {
 
 bool is_whitespace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 bool is_high_surrogate(std::uint32_t unit) {
@@ -119,7 +108,7 @@ bool JsonReader::read_hex4(std::uint32_t& out) {
     }
     out = 0;
     for (int i = 0; i < 4; ++i) {
-        const int digit = hex_digit(m_text[m_at++]);
+        const int digit = hex_value(m_text[m_at++]);
         if (digit < 0) {
             return false;
         }

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <optional>
 
+#include "base/hex.hpp"
 #include "webhost/plugins/curl_handles.hpp"
 
 namespace qb::webhost {
@@ -19,19 +20,6 @@ std::string lower(std::string_view text) {
     return out;
 }
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // A path in the form that the server will see: no segment that a resolver could move, and no
 // escape that decodes to a separator, a dot or another escape.
 bool path_is_normal(std::string_view path) {
@@ -42,11 +30,11 @@ bool path_is_normal(std::string_view path) {
         if (path[i] != '%') {
             continue;
         }
-        if (i + 2 >= path.size() || hex_digit(path[i + 1]) < 0 || hex_digit(path[i + 2]) < 0) {
+        if (i + 2 >= path.size() || hex_value(path[i + 1]) < 0 || hex_value(path[i + 2]) < 0) {
             return false;
         }
         const char decoded =
-            static_cast<char>(hex_digit(path[i + 1]) * 16 + hex_digit(path[i + 2]));
+            static_cast<char>(hex_value(path[i + 1]) * 16 + hex_value(path[i + 2]));
         if (decoded == '.' || decoded == '/' || decoded == '\\' || decoded == '%') {
             return false;
         }
