@@ -81,7 +81,7 @@ def main():
                NO_AT_BRIDGE="1")
     dist = os.path.join(build, "web-dist")
     if not os.path.isdir(dist):
-        dist = os.path.join(os.path.dirname(__file__), "..", "..", "tests", "fixtures", "web-dist")
+        dist = os.path.join(build, "web-dist-fixture")
     ours_cmd = [os.path.join(build, "tests/host/quillbrook-school-testhost"), "--data-dir", work + "/ours",
                 "--page-script", script]
     bare_cmd = [os.path.join(build, "bench/startup/bare_webview"), dist, script]
