@@ -15,21 +15,8 @@ import subprocess
 import sys
 import tempfile
 
-
-def start_display():
-    read_fd, write_fd = os.pipe()
-    process = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
-        pass_fds=[write_fd], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_fd)
-    number = b""
-    while not number.endswith(b"\n"):
-        chunk = os.read(read_fd, 16)
-        if not chunk:
-            raise RuntimeError("Xvfb did not start")
-        number += chunk
-    os.close(read_fd)
-    return process, ":" + number.decode().strip()
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from xvfb import start_display, window_environment  # noqa: E402
 
 
 def main():
@@ -37,11 +24,7 @@ def main():
     home = tempfile.mkdtemp(prefix="qb-click-")
     xvfb, display = start_display()
     try:
-        env = dict(os.environ)
-        env.update({"DISPLAY": display, "HOME": home, "XDG_DATA_HOME": home + "/data",
-                    "XDG_CACHE_HOME": home + "/cache", "XDG_CONFIG_HOME": home + "/config",
-                    "XDG_RUNTIME_DIR": home, "GDK_BACKEND": "x11", "NO_AT_BRIDGE": "1",
-                    "WEBKIT_DISABLE_COMPOSITING_MODE": "1"})
+        env = window_environment(display, home)
         run = subprocess.run([host_program, "--data-dir", home + "/web"], env=env,
                              capture_output=True, text=True, timeout=120)
         lines = [line for line in run.stdout.splitlines() if line.startswith("RESULT ")]

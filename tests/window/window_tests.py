@@ -16,30 +16,8 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-
-
-class Display:
-    """A private Xvfb display for the whole run."""
-
-    def __enter__(self):
-        read_fd, write_fd = os.pipe()
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
-            pass_fds=[write_fd], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_fd)
-        number = b""
-        while not number.endswith(b"\n"):
-            chunk = os.read(read_fd, 16)
-            if not chunk:
-                raise RuntimeError("Xvfb did not start")
-            number += chunk
-        os.close(read_fd)
-        self.name = ":" + number.decode().strip()
-        return self
-
-    def __exit__(self, *exc):
-        self.process.terminate()
-        self.process.wait(timeout=10)
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
+from xvfb import Display, window_environment  # noqa: E402
 
 
 class Runner:
@@ -50,12 +28,7 @@ class Runner:
         self.home = tempfile.mkdtemp(prefix="qb-window-")
 
     def env(self):
-        env = dict(os.environ)
-        env.update({"DISPLAY": self.display.name, "HOME": self.home, "XDG_DATA_HOME": self.home + "/data",
-                    "XDG_CACHE_HOME": self.home + "/cache", "XDG_CONFIG_HOME": self.home + "/config",
-                    "XDG_RUNTIME_DIR": self.home, "GDK_BACKEND": "x11", "NO_AT_BRIDGE": "1",
-                    "WEBKIT_DISABLE_COMPOSITING_MODE": "1"})
-        return env
+        return window_environment(self.display.name, self.home)
 
     def launch(self, script, data_dir, on_report=None, timeout_ms=30000):
         """Runs the program until it ends; returns the reports and the exit status."""
