@@ -3,6 +3,7 @@
 #include <asio/experimental/awaitable_operators.hpp>
 #include <asio/steady_timer.hpp>
 
+#include "core/file_texts.hpp"
 #include "core/one_shot.hpp"
 
 namespace qb::core {
@@ -43,6 +44,25 @@ asio::awaitable<DialogWait> show_dialog_and_wait(platform::FileDialogs& dialogs,
         }
         co_await (cancel.wait_for_change() || deadline.async_wait(token) || receiver.wait());
     }
+}
+
+Result<void> check_dialog_wait(const DialogWait& waited, const OperationHandle& handle) {
+    switch (waited.end) {
+        case DialogWait::End::Cancelled:
+            return fail(file_text::k_selection_cancelled);
+        case DialogWait::End::Expired:
+            return fail(file_text::k_selection_expired);
+        case DialogWait::End::NoAnswer:
+        case DialogWait::End::Answered:
+            break;
+    }
+    if (!handle.is_live()) {
+        return fail(file_text::k_selection_cancelled_or_expired);
+    }
+    if (waited.end == DialogWait::End::NoAnswer) {
+        return fail(file_text::k_dialog_no_answer);
+    }
+    return {};
 }
 
 }  // namespace qb::core

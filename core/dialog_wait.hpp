@@ -5,6 +5,7 @@
 
 #include <asio/awaitable.hpp>
 
+#include "base/result.hpp"
 #include "core/operation_handle.hpp"
 #include "platform/file_dialogs.hpp"
 
@@ -19,5 +20,10 @@ struct DialogWait {
 asio::awaitable<DialogWait> show_dialog_and_wait(platform::FileDialogs& dialogs,
                                                  platform::FileDialogRequest request,
                                                  OperationHandle handle);
+
+// How a finished wait fails, the same for every file window: cancelled, expired, the operation
+// no longer live, or no answer at all. Succeeds when the window answered (the user may still
+// have dismissed it: see `answer.cancelled`).
+Result<void> check_dialog_wait(const DialogWait& waited, const OperationHandle& handle);
 
 }  // namespace qb::core

@@ -94,20 +94,8 @@ asio::awaitable<Result<Selection>> native_select_save_target(
     request.extensions = {std::string(save_kind_text(kind))};
     DialogWait waited = co_await show_dialog_and_wait(state->dialogs(), std::move(request), handle);
 
-    switch (waited.end) {
-        case DialogWait::End::Cancelled:
-            co_return fail(file_text::k_selection_cancelled);
-        case DialogWait::End::Expired:
-            co_return fail(file_text::k_selection_expired);
-        case DialogWait::End::NoAnswer:
-        case DialogWait::End::Answered:
-            break;
-    }
-    if (!handle.is_live()) {
-        co_return fail(file_text::k_selection_cancelled_or_expired);
-    }
-    if (waited.end == DialogWait::End::NoAnswer) {
-        co_return fail(file_text::k_dialog_no_answer);
+    if (auto ended = check_dialog_wait(waited, handle); !ended) {
+        co_return fail(std::move(ended).error());
     }
     if (waited.answer.cancelled) {
         co_return cancelled(handle);
