@@ -61,6 +61,21 @@ struct WindowSpec {
     bool developer_tools = false;
 };
 
+// Where a window is and how large, in physical pixels.
+struct WindowGeometry {
+    int inner_width = 0;
+    int inner_height = 0;
+    int outer_width = 0;
+    int outer_height = 0;
+    int inner_x = 0;
+    int inner_y = 0;
+    int outer_x = 0;
+    int outer_y = 0;
+    double scale_factor = 1.0;
+    bool maximized = false;
+    bool fullscreen = false;
+};
+
 // Window queries and scripts run on the main thread only.
 class WebWindow {
   public:
@@ -69,6 +84,7 @@ class WebWindow {
     virtual bool is_visible() const = 0;
     virtual bool is_focused() const = 0;
     virtual bool is_minimized() const = 0;
+    virtual WindowGeometry geometry() const = 0;
     virtual void evaluate_script(const std::string& script) = 0;
 };
 

@@ -131,6 +131,32 @@ class GtkWebWindow final : public WebWindow {
         GdkWindow* gdk = gtk_widget_get_window(m_window);
         return gdk != nullptr && (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_ICONIFIED) != 0;
     }
+    WindowGeometry geometry() const override {
+        WindowGeometry shape;
+        const int scale = gtk_widget_get_scale_factor(m_window);
+        shape.scale_factor = scale;
+        GtkAllocation inner{};
+        gtk_widget_get_allocation(GTK_WIDGET(m_view), &inner);
+        shape.inner_width = inner.width * scale;
+        shape.inner_height = inner.height * scale;
+        if (GdkWindow* gdk = gtk_widget_get_window(m_window)) {
+            GdkRectangle frame{};
+            gdk_window_get_frame_extents(gdk, &frame);
+            shape.outer_x = frame.x * scale;
+            shape.outer_y = frame.y * scale;
+            shape.outer_width = frame.width * scale;
+            shape.outer_height = frame.height * scale;
+            int x = 0;
+            int y = 0;
+            gdk_window_get_origin(gdk, &x, &y);
+            shape.inner_x = x * scale;
+            shape.inner_y = y * scale;
+            const GdkWindowState state = gdk_window_get_state(gdk);
+            shape.maximized = (state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+            shape.fullscreen = (state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+        }
+        return shape;
+    }
     void evaluate_script(const std::string& script) override {
         webkit_web_view_evaluate_javascript(m_view, script.c_str(),
                                             static_cast<gssize>(script.size()), nullptr, nullptr,

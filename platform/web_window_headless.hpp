@@ -23,6 +23,7 @@ class HeadlessWindow final : public WebWindow {
     bool is_visible() const override { return visible; }
     bool is_focused() const override { return focused; }
     bool is_minimized() const override { return minimized; }
+    WindowGeometry geometry() const override { return shape; }
     void evaluate_script(const std::string& script) override { evaluated.push_back(script); }
 
     const WindowSpec& spec() const { return m_spec; }
@@ -32,6 +33,7 @@ class HeadlessWindow final : public WebWindow {
     bool visible = true;
     bool focused = true;
     bool minimized = false;
+    WindowGeometry shape{1080, 700, 1080, 700, 0, 0, 0, 0, 1.0, false, false};
     std::vector<std::string> evaluated;
 
   private:

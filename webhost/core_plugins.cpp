@@ -1,5 +1,7 @@
 #include "webhost/core_plugins.hpp"
 
+#include <algorithm>
+
 #include "webhost/application.hpp"
 #include "webhost/manifest.hpp"
 
@@ -37,6 +39,39 @@ const WindowConfig* window_config(const App& app, std::string_view label) {
     return nullptr;
 }
 
+// Sizes and positions are physical pixels, as {width, height} and {x, y}.
+Json window_state_answer(std::string_view command, const WindowState& state) {
+    const platform::WindowGeometry& shape = state.geometry;
+    if (command == "inner_size") {
+        return Json{{"width", shape.inner_width}, {"height", shape.inner_height}};
+    }
+    if (command == "outer_size") {
+        return Json{{"width", shape.outer_width}, {"height", shape.outer_height}};
+    }
+    if (command == "inner_position") {
+        return Json{{"x", shape.inner_x}, {"y", shape.inner_y}};
+    }
+    if (command == "outer_position") {
+        return Json{{"x", shape.outer_x}, {"y", shape.outer_y}};
+    }
+    if (command == "scale_factor") {
+        return Json(shape.scale_factor);
+    }
+    if (command == "is_maximized") {
+        return Json(shape.maximized);
+    }
+    if (command == "is_fullscreen") {
+        return Json(shape.fullscreen);
+    }
+    if (command == "is_visible") {
+        return Json(state.visible);
+    }
+    if (command == "is_focused") {
+        return Json(state.focused);
+    }
+    return Json(state.minimized);
+}
+
 // Read-only queries of the calling window's state; nothing here changes a window.
 bool handle_window_command(App& app, Call& call) {
     const std::string_view command = call.command();
@@ -50,10 +85,12 @@ bool handle_window_command(App& app, Call& call) {
         call.resolve(labels);
         return true;
     }
-    const bool known = command == "is_visible" || command == "is_focused"
-                       || command == "is_minimized" || command == "title"
-                       || command == "is_resizable";
-    if (!known) {
+    static constexpr std::string_view k_queries[] = {
+        "is_visible",     "is_focused",     "is_minimized",     "is_maximized", "is_fullscreen",
+        "title",          "is_resizable",   "is_decorated",     "is_closable",  "is_maximizable",
+        "is_minimizable", "is_enabled",     "is_always_on_top", "inner_size",   "outer_size",
+        "inner_position", "outer_position", "scale_factor"};
+    if (std::find(std::begin(k_queries), std::end(k_queries), command) == std::end(k_queries)) {
         return false;
     }
     const std::shared_ptr<Window>& window = call.window();
@@ -62,16 +99,18 @@ bool handle_window_command(App& app, Call& call) {
         call.reject_text("command " + call.name() + " needs a calling window");
         return true;
     }
+    // What the window was configured with: it never changes at run time.
     if (command == "title") {
         call.resolve(Json(config->title));
     } else if (command == "is_resizable") {
         call.resolve(Json(config->resizable));
+    } else if (command == "is_decorated" || command == "is_closable" || command == "is_maximizable"
+               || command == "is_minimizable" || command == "is_enabled") {
+        call.resolve(Json(true));
+    } else if (command == "is_always_on_top") {
+        call.resolve(Json(false));
     } else {
-        const WindowState state = window->state();
-        const bool value = command == "is_visible"   ? state.visible
-                           : command == "is_focused" ? state.focused
-                                                     : state.minimized;
-        call.resolve(Json(value));
+        call.resolve(window_state_answer(command, window->state()));
     }
     return true;
 }

@@ -6,7 +6,8 @@ namespace qb::webhost {
 
 WindowState Window::state() const {
     auto read = [native = m_native] {
-        return WindowState{native->is_visible(), native->is_focused(), native->is_minimized()};
+        return WindowState{native->is_visible(), native->is_focused(), native->is_minimized(),
+                           native->geometry()};
     };
     if (m_system.on_main_thread()) {
         return read();

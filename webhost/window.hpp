@@ -13,6 +13,7 @@ struct WindowState {
     bool visible = false;
     bool focused = false;
     bool minimized = false;
+    platform::WindowGeometry geometry;
 };
 
 class Window {

@@ -75,6 +75,8 @@ def case_boot(runner):
     await wait(300);
     var out = { path: location.pathname, origin: location.origin };
     out.identifier = await window.__QB_HOST__.invoke("plugin:app|identifier");
+    out.innerSize = await window.__QB_HOST__.invoke("plugin:window|inner_size");
+    out.maximized = await window.__QB_HOST__.invoke("plugin:window|is_maximized");
     out.refused = await window.__QB_HOST__.invoke("plugin:dialog|message", { message: "x" })
       .then(function () { return "answered"; }, function (e) { return String(e); });
     var echoed = await window.__QB_HOST__.invoke("plugin:qbtest|echo_bytes", new Uint8Array([0, 1, 254, 255]));
@@ -112,6 +114,7 @@ def case_boot(runner):
     assert first["rootFilled"] is True, "the application bundle did not mount"
     assert first["stylesheets"] >= 1, first
     assert (first["width"], first["height"]) == (1080, 700), first
+    assert first["innerSize"] == {"width": 1080, "height": 700} and first["maximized"] is False, first
     assert shots and shots[0][1] > 0.01, "the window screenshot is blank: %s" % (shots,)
 
 
