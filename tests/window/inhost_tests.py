@@ -7,10 +7,9 @@ Service of the private D-Bus session that scripts/with-keyring.sh provides.
 """
 
 import os
-import shutil
 import sys
 
-from window_tests import Display, Runner, page_script
+from window_tests import page_script, run_cases
 
 HELPERS = """
   var byId = function (id) { return document.querySelector('[data-ui-id="' + id + '"]'); };
@@ -102,25 +101,9 @@ def case_session_survives_a_restart_until_sign_out(runner):
 
 
 def main():
-    testhost, artefacts = sys.argv[1], sys.argv[2]
-    os.makedirs(artefacts, exist_ok=True)
-    passed = failed = 0
-    with Display() as display:
-        runner = Runner(testhost, artefacts, display)
-        try:
-            for name, case in (("session_survives_a_restart_until_sign_out",
-                                case_session_survives_a_restart_until_sign_out),):
-                try:
-                    case(runner)
-                    passed += 1
-                    print("PASS", name, flush=True)
-                except Exception as error:  # noqa: BLE001 - every failure is reported the same way
-                    failed += 1
-                    print("FAIL", name, "-", error, flush=True)
-        finally:
-            shutil.rmtree(runner.home, ignore_errors=True)
-    print("%d passed, %d failed" % (passed, failed))
-    return 0 if failed == 0 else 1
+    return run_cases(sys.argv[1], sys.argv[2], [
+        ("session_survives_a_restart_until_sign_out", case_session_survives_a_restart_until_sign_out),
+    ])
 
 
 if __name__ == "__main__":

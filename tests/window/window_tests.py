@@ -188,17 +188,16 @@ CASES = {
 }
 
 
-def main():
-    testhost, artefacts = sys.argv[1], sys.argv[2]
-    selected = sys.argv[3:] or list(CASES)
+def run_cases(testhost, artefacts, cases):
+    """Runs the named cases on one private display; prints a line per case and the summary."""
     os.makedirs(artefacts, exist_ok=True)
     passed = failed = 0
     with Display() as display:
         runner = Runner(testhost, artefacts, display)
         try:
-            for name in selected:
+            for name, case in cases:
                 try:
-                    CASES[name](runner)
+                    case(runner)
                     passed += 1
                     print("PASS", name, flush=True)
                 except Exception as error:  # noqa: BLE001 - every failure is reported the same way
@@ -208,6 +207,11 @@ def main():
             shutil.rmtree(runner.home, ignore_errors=True)
     print("%d passed, %d failed" % (passed, failed))
     return 0 if failed == 0 else 1
+
+
+def main():
+    selected = sys.argv[3:] or list(CASES)
+    return run_cases(sys.argv[1], sys.argv[2], [(name, CASES[name]) for name in selected])
 
 
 if __name__ == "__main__":
