@@ -13,6 +13,15 @@ namespace {
 
 using testing::json_text;
 
+struct Row {
+    const char* label;
+    const char* command;
+    const char* body;
+    const char* window;
+    int status;
+    std::string answer;
+};
+
 struct ReachedFixture : ::testing::Test {
     void SetUp() override { start(nullptr); }
 
@@ -46,16 +55,20 @@ struct ReachedFixture : ::testing::Test {
         ASSERT_TRUE(harness->ok());
     }
 
-    std::unique_ptr<testing::HeadlessHarness> harness;
-};
+    template <std::size_t N>
+    void expect_rows(const Row (&rows)[N]) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.label);
+            testing::CallOptions options;
+            options.window_label = row.window;
+            auto answer = harness->call(row.command, row.body, options);
+            ASSERT_TRUE(answer);
+            EXPECT_EQ(answer->status, row.status);
+            EXPECT_EQ(answer->body, row.answer);
+        }
+    }
 
-struct Row {
-    const char* label;
-    const char* command;
-    const char* body;
-    const char* window;
-    int status;
-    std::string answer;
+    std::unique_ptr<testing::HeadlessHarness> harness;
 };
 
 TEST_F(ReachedFixture, internal_plugins_refuse_every_call_with_their_own_text) {
@@ -69,15 +82,7 @@ TEST_F(ReachedFixture, internal_plugins_refuse_every_call_with_their_own_text) {
         {"export", "plugin:quillbrook-file-export-internal|export", "not json", "main", 400,
          json_text("Internal export methods are unavailable to WebView commands")},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.label);
-        testing::CallOptions options;
-        options.window_label = row.window;
-        auto answer = harness->call(row.command, row.body, options);
-        ASSERT_TRUE(answer);
-        EXPECT_EQ(answer->status, row.status);
-        EXPECT_EQ(answer->body, row.answer);
-    }
+    expect_rows(rows);
 }
 
 TEST_F(ReachedFixture, push_commands_check_arguments_then_the_window) {
@@ -129,15 +134,7 @@ TEST_F(ReachedFixture, push_commands_check_arguments_then_the_window) {
         {"gate: empty name", "plugin:quillbrook-push|", "{}", "main", 400,
          json_text("Unsupported push command")},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.label);
-        testing::CallOptions options;
-        options.window_label = row.window;
-        auto answer = harness->call(row.command, row.body, options);
-        ASSERT_TRUE(answer);
-        EXPECT_EQ(answer->status, row.status);
-        EXPECT_EQ(answer->body, row.answer);
-    }
+    expect_rows(rows);
 }
 
 TEST_F(ReachedFixture, push_setup_keeps_a_state_that_is_already_registered) {
