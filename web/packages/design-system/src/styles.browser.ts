@@ -54,8 +54,9 @@ test("the school palette applies, and data-theme switches every token without a 
     expect(await style(page, selector, property), `${selector} ${property}`).toBe(light);
   }
   await page.evaluate(() => document.documentElement.setAttribute("data-theme", "dark"));
+  // The engine may apply a colour-scheme change on its next style pass, so the check waits for it.
   for (const [selector, property, , dark] of cases) {
-    expect(await style(page, selector, property), `${selector} ${property} (dark)`).toBe(dark);
+    await expect(page.locator(selector).first(), `${selector} ${property} (dark)`).toHaveCSS(property, dark);
   }
   expect(violations).toEqual([]);
 });
