@@ -120,10 +120,42 @@ function isByteOrdered(keys) {
   return { ordered: true };
 }
 
+/**
+ * The member names of the top-level object that occur more than once. JSON.parse keeps the last
+ * one silently, so a text written twice would lose the first without a word. Called only on text
+ * that JSON.parse accepted.
+ */
+function repeatedTopLevelKeys(text) {
+  const seen = new Set();
+  const repeated = [];
+  let depth = 0;
+  for (let index = 0; index < text.length; index += 1) {
+    const character = text[index];
+    if (character === "{" || character === "[") depth += 1;
+    else if (character === "}" || character === "]") depth -= 1;
+    else if (character === '"') {
+      let end = index + 1;
+      while (text[end] !== '"') end += text[end] === "\\" ? 2 : 1;
+      const literal = text.slice(index, end + 1);
+      index = end;
+      if (depth !== 1) continue;
+      let next = end + 1;
+      while (/\s/.test(text[next] ?? "")) next += 1;
+      if (text[next] !== ":") continue;
+      const key = JSON.parse(literal);
+      if (seen.has(key)) repeated.push(key);
+      seen.add(key);
+    }
+  }
+  return repeated;
+}
+
 function readCatalog(path, problems, locale) {
   let parsed;
+  let text;
   try {
-    parsed = JSON.parse(readFileSync(path, "utf8"));
+    text = readFileSync(path, "utf8");
+    parsed = JSON.parse(text);
   } catch (error) {
     problems.push(`${locale}: not valid JSON (${error.message})`);
     return null;
@@ -132,6 +164,7 @@ function readCatalog(path, problems, locale) {
     problems.push(`${locale}: not a JSON object`);
     return null;
   }
+  for (const key of repeatedTopLevelKeys(text)) problems.push(`${locale}: key "${key}" is written more than once`);
   return parsed;
 }
 

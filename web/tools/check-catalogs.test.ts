@@ -65,6 +65,23 @@ describe("checkCatalogs", () => {
     expect(problems.some((text: string) => problem.test(text)), problems.join("\n")).toBe(true);
   });
 
+  test("a key written twice is reported once, and a quoted name inside a text is no key", () => {
+    const text = JSON.stringify(russian).replace(
+      '"c.title":',
+      '"c.title": "Заголовок", "c.title": "Titel", "a.greeting": "Hallo {name}", "d.quote":',
+    );
+    const folder = catalogFolder({
+      "en.json": reference,
+      "ru.json": text,
+      "uk.json": `{ "a.greeting": "Вітаю, {name}", "b.pages": ${JSON.stringify(russian["b.pages"])}, "c.title": "\\"a.greeting\\": заголовок" }`,
+    });
+    const repeated = checkCatalogs(folder).filter((problem: string) => problem.includes("more than once"));
+    expect(repeated.sort()).toEqual([
+      'ru: key "a.greeting" is written more than once',
+      'ru: key "c.title" is written more than once',
+    ]);
+  });
+
   test("=N selectors are allowed beside the language's forms", () => {
     const polish = {
       ...reference,
