@@ -86,10 +86,21 @@ def case_boot(runner):
         headers: { "Content-Type": "application/json" } })
         .then(function () { return "answered"; }, function () { return "failed"; }),
       wait(1500).then(function () { return "no answer"; })]);
+    var refusedDirectives = [];
+    document.addEventListener("securitypolicyviolation", function (e) {
+      refusedDirectives.push(e.effectiveDirective + " " + e.blockedURI);
+    });
     var inline = document.createElement("script");
     inline.textContent = "window.__inlineRan = true;";
     document.head.appendChild(inline);
     out.inlineRan = window.__inlineRan === true;
+    // Images and connections reach only the page's own origin and the service.
+    var remote = new Image();
+    remote.src = "https://images.example.invalid/pixel.png";
+    document.body.appendChild(remote);
+    await fetch("https://data.example.invalid/api/x").catch(function () {});
+    for (var waited = 0; refusedDirectives.length < 3 && waited < 3000; waited += 50) await wait(50);
+    out.refusedDirectives = refusedDirectives.sort();
     out.rootFilled = document.getElementById("root").childNodes.length > 0;
     out.stylesheets = document.styleSheets.length;
     out.width = window.innerWidth;
@@ -111,6 +122,10 @@ def case_boot(runner):
     assert first["bytes"] == [0, 1, 254, 255], "a binary answer did not arrive as bytes: %s" % first["bytes"]
     assert "not allowed" in first["refused"], first
     assert first["inlineRan"] is False, "an inline script ran despite the policy"
+    assert first["refusedDirectives"] == [
+        "connect-src https://data.example.invalid/api/x",
+        "img-src https://images.example.invalid/pixel.png",
+        "script-src-elem inline"], first["refusedDirectives"]
     assert first["rootFilled"] is True, "the application bundle did not mount"
     assert first["stylesheets"] >= 1, first
     assert (first["width"], first["height"]) == (1080, 700), first
