@@ -27,6 +27,11 @@ step() {
 build_native() {
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug && ninja -C build
 }
+# Optimised code meets other compiler warnings; the benchmarks are built that way.
+build_release() {
+  cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQB_BUILD_BENCH=ON -DQB_BUILD_WEB=OFF &&
+    ninja -C build-release
+}
 build_sanitized() {
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQB_SANITIZE=ON -DQB_BUILD_WEB=OFF &&
     ninja -C build-asan
@@ -38,6 +43,7 @@ step "clang-tidy" bash scripts/lint.sh build
 step "native tests" ctest --test-dir build -j "$jobs" --output-on-failure -LE window
 step "window tests" ctest --test-dir build --output-on-failure -L window
 step "in-host tests" bash tests/window/run-inhost.sh
+step "release build with the benchmarks" build_release
 step "sanitizer build" build_sanitized
 step "native tests under sanitizers" ctest --test-dir build-asan -j "$jobs" --output-on-failure -LE window
 step "web typecheck" bash -c "cd web && npx tsc -b"

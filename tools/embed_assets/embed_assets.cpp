@@ -97,7 +97,9 @@ int main(int argc, char** argv) {
                 continue;
             }
             Asset asset;
-            asset.key = "/" + fs::relative(item.path(), input).generic_string();
+            // Appended rather than `"/" + …`: GCC 12 at -O3 reports a false -Wrestrict there.
+            asset.key = "/";
+            asset.key += fs::relative(item.path(), input).generic_string();
             asset.decoded = read_file(item.path());
             assets.push_back(std::move(asset));
         }
