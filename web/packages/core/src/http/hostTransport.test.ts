@@ -21,6 +21,7 @@ interface HostScript {
   send?: (config: Record<string, unknown>) => unknown;
   pieces?: ArrayBuffer[];
   system?: (request: Record<string, unknown>) => unknown;
+  prepare?: () => unknown;
 }
 
 function stubHost(script: HostScript) {
@@ -47,7 +48,7 @@ function stubHost(script: HostScript) {
         case "plugin:system-http|cancel":
           return null;
         case "plugin:system-http|prepare":
-          return null;
+          return script.prepare ? script.prepare() : null;
         case "plugin:system-http|fetch":
           return script.system?.(args?.request as Record<string, unknown>);
         default:
@@ -195,6 +196,25 @@ describe("system-HTTP transport", () => {
     const host = stubHost({ system: answer });
     await expect(client().send("/api/x")).rejects.toMatchObject({ code });
     if (code !== "REQUEST_TIMEOUT" && code !== "INVALID_RESPONSE") expect(host.names()).toContain("plugin:system-http|cancel");
+  });
+
+  test("an abort while the operation is prepared sends its cancel and never the request", async () => {
+    vi.stubGlobal("__QB_SYSTEM_HTTP__", true);
+    let prepared: (value: unknown) => void = () => undefined;
+    const host = stubHost({
+      prepare: () => new Promise((resolve) => (prepared = resolve)),
+      system: (request) => ({ status: 200, statusText: "OK", url: request.url, headers: [], bodyBase64: null }),
+    });
+    const { send, supersede } = client();
+    const pending = send("/api/x", { method: "POST", body: { a: 1 } }, "t", 1).catch((error: unknown) => error);
+    await settle(20);
+    expect(host.names()).toContain("plugin:system-http|prepare");
+    supersede();
+    expect(await pending).toMatchObject({ code: "SESSION_SUPERSEDED" });
+    prepared(null);
+    await settle(20);
+    expect(host.names()).not.toContain("plugin:system-http|fetch");
+    expect(host.names().filter((name) => name === "plugin:system-http|cancel")).toHaveLength(1);
   });
 
   test("a large body is converted in slices", () => {

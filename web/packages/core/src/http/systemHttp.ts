@@ -126,7 +126,8 @@ export async function systemHttpFetch(url: string, init: RequestInit = {}, kind:
 
   try {
     await Promise.race([invokeHost(HOST_COMMANDS.systemPrepare, { id }), aborted]);
-    if (signal?.aborted) onAbort();
+    // Aborted while the operation was prepared: the request must not go out at all.
+    if (signal?.aborted) throw abortException();
     signal?.addEventListener("abort", onAbort, { once: true });
     const raw = await Promise.race([
       invokeHost(HOST_COMMANDS.systemFetch, {
