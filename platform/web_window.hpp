@@ -26,6 +26,9 @@ struct SchemeRequest {
     SecureBytes body;
     std::string window_label;  // the window whose page made the request; empty when unknown
     std::string page_uri;      // the address of the page in that window at the time
+    // The body passed the window system's limit and was left unread (`body` is empty). Whether
+    // the caller hears of it is the handler's decision: a call without the key hears nothing.
+    bool body_too_large = false;
 };
 
 struct SchemeResponse {

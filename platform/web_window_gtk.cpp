@@ -299,17 +299,7 @@ void GtkWindowSystem::on_scheme_request(WebKitURISchemeRequest* request, gpointe
         }
     }
     auto responder = std::make_unique<GtkResponder>(*slot->system, request);
-    bool too_large = false;
-    incoming.body = read_body(request, too_large);
-    if (too_large) {
-        SchemeResponse refusal;
-        refusal.status = 413;
-        refusal.content_type = "application/json";
-        const std::string_view text = "\"the call's body is too large\"";
-        refusal.body.assign(as_bytes(text).begin(), as_bytes(text).end());
-        responder->respond(std::move(refusal));
-        return;
-    }
+    incoming.body = read_body(request, incoming.body_too_large);
     slot->handler(std::move(incoming), std::move(responder));
 }
 

@@ -110,6 +110,7 @@ void HeadlessWindowSystem::send(PageRequest request,
         incoming.headers = std::move(shared->headers);
         incoming.body = std::move(shared->body);
         incoming.window_label = shared->window_label;
+        incoming.body_too_large = shared->body_too_large;
         if (HeadlessWindow* w = window(shared->window_label)) {
             incoming.page_uri = w->page_uri();
         }

@@ -62,6 +62,7 @@ class HeadlessWindowSystem final : public WindowSystem {
         std::vector<Header> headers;
         SecureBytes body;
         std::optional<std::string> page_uri;  // defaults to the window's page
+        bool body_too_large = false;          // plays a body past the real window's limit
     };
     void send(PageRequest request, std::function<void(SchemeResponse)> on_answer);
 

@@ -153,9 +153,9 @@ App::App(Context context, std::unique_ptr<platform::WindowSystem> system, std::s
       m_states(*states),
       m_state_storage(std::move(states)) {
     m_system->register_scheme(std::string(k_asset_scheme),
-                              [this](platform::SchemeRequest request,
+                              [this](const platform::SchemeRequest& request,
                                      std::unique_ptr<platform::SchemeResponder> responder) {
-                                  handle_asset(std::move(request), std::move(responder));
+                                  handle_asset(request, std::move(responder));
                               });
     m_system->register_scheme(std::string(k_ipc_scheme),
                               [this](platform::SchemeRequest request,
@@ -255,6 +255,11 @@ void App::handle_ipc(platform::SchemeRequest request,
         return;
     }
     auto responder = std::make_unique<CorsResponder>(std::move(raw_responder));
+    if (request.body_too_large) {
+        Call(std::string("(too large)"), PayloadKind::Bytes, {}, nullptr, std::move(responder))
+            .reject_text("the call's body is too large");
+        return;
+    }
     std::string name = command_from_path(request.path);
     const std::string* type = find_header(request.headers, "Content-Type");
     const PayloadKind kind = (type != nullptr && type->starts_with("application/octet-stream"))

@@ -211,6 +211,34 @@ TEST_F(BridgeFixture, answers_let_the_local_origin_read_them) {
               answer->headers.end());
 }
 
+// The window system leaves a body past its limit unread; only a caller with the key hears why.
+TEST_F(BridgeFixture, a_body_past_the_limit_is_refused_only_to_a_caller_with_the_key) {
+    const auto oversized = [this](bool with_key) {
+        platform::HeadlessWindowSystem::PageRequest request;
+        request.scheme = "ipc";
+        request.path = "/" + testing::encode_command("plugin:echo|bytes");
+        request.headers = {{"Content-Type", "application/octet-stream"},
+                           {"Origin", "app://localhost"}};
+        if (with_key) {
+            request.headers.emplace_back("Qb-Invoke-Key", harness->invoke_key());
+        }
+        request.body_too_large = true;
+        return harness->request(std::move(request), std::chrono::milliseconds(300));
+    };
+    const std::size_t dropped_before = harness->system().dropped();
+    EXPECT_FALSE(oversized(false).has_value());
+    EXPECT_EQ(harness->system().dropped(), dropped_before + 1);
+
+    auto refused = oversized(true);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 400);
+    EXPECT_EQ(refused->body, "\"the call's body is too large\"");
+    const platform::Header cors{"Access-Control-Allow-Origin", "app://localhost"};
+    EXPECT_NE(std::find(refused->headers.begin(), refused->headers.end(), cors),
+              refused->headers.end());
+    EXPECT_EQ(echo_calls.load(), 0);
+}
+
 TEST(BridgeScript, holds_the_key_and_offers_invoke) {
     const std::string script = webhost::bridge_script("0123abcd");
     EXPECT_NE(script.find("\"0123abcd\""), std::string::npos);

@@ -86,6 +86,16 @@ def case_boot(runner):
         headers: { "Content-Type": "application/json" } })
         .then(function () { return "answered"; }, function () { return "failed"; }),
       wait(1500).then(function () { return "no answer"; })]);
+    // A body past the bridge's limit is refused only to a caller that holds the key.
+    var large = new Uint8Array(65 * 1024 * 1024);
+    out.largeNoKey = await Promise.race([
+      fetch("ipc://localhost/plugin%3Aapp%7Cidentifier", { method: "POST", body: large,
+        headers: { "Content-Type": "application/octet-stream" } })
+        .then(function () { return "answered"; }, function () { return "failed"; }),
+      wait(3000).then(function () { return "no answer"; })]);
+    out.largeWithKey = await window.__QB_HOST__.invoke("plugin:app|identifier", large)
+      .then(function () { return "answered"; }, function (e) { return String(e); });
+    large = null;
     var refusedDirectives = [];
     document.addEventListener("securitypolicyviolation", function (e) {
       refusedDirectives.push(e.effectiveDirective + " " + e.blockedURI);
@@ -119,6 +129,8 @@ def case_boot(runner):
     assert first["path"] == "/index.html" and first["origin"] == "app://localhost", first
     assert first["identifier"] == "com.tovin.quillbrook.school", first
     assert first["noKey"] == "no answer", first
+    assert first["largeNoKey"] == "no answer", first["largeNoKey"]
+    assert first["largeWithKey"] == "the call's body is too large", first["largeWithKey"]
     assert first["bytes"] == [0, 1, 254, 255], "a binary answer did not arrive as bytes: %s" % first["bytes"]
     assert "not allowed" in first["refused"], first
     assert first["inlineRan"] is False, "an inline script ran despite the policy"
