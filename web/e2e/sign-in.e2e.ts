@@ -107,6 +107,15 @@ test("an SMS sign-in: code request, countdown, sign-in", async ({ page, fake, au
   expect(JSON.parse(fake.log()[1]?.body ?? "")).toEqual({ phone: ADMIN_PHONE, code: DEMO_SMS_CODE });
 });
 
+for (const pasted of ["246 810", "2-4-6-8-1-0", " 24681099"]) {
+  test(`a code pasted as "${pasted}" keeps its six digits`, async ({ auth }) => {
+    await auth.open();
+    await auth.byUi("core.auth.smsLogin").click();
+    await auth.byUi("core.auth.smsCode").fill(pasted);
+    await expect(auth.byUi("core.auth.smsCode")).toHaveValue(DEMO_SMS_CODE);
+  });
+}
+
 test("an SMS sign-in with a wrong code shows the refusal and sends nothing to the password sign-in", async ({ page, fake, auth }) => {
   await auth.open();
   await auth.byUi("core.auth.smsLogin").click();

@@ -10,7 +10,6 @@ import {
   MAX_PASSWORD_LENGTH,
   MIN_NEW_PASSWORD_LENGTH,
   PHONE_LENGTH,
-  SMS_CODE_LENGTH,
   authErrorText,
   passwordMismatchError,
   smsCodeInput,
@@ -287,7 +286,7 @@ export function AuthScreen({
               type="text"
               inputMode="numeric"
               autoComplete="one-time-code"
-              maxLength={SMS_CODE_LENGTH}
+              // No maxLength: the engine would cut a pasted "246 810" before the digits are kept.
               value={code}
               onChange={(event) => setCode(smsCodeInput(event.target.value))}
               disabled={disabled}
