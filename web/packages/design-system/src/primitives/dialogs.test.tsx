@@ -173,6 +173,71 @@ describe.each(dialogs)("%s", (_name, Dialog, dialogClass, backdropClasses) => {
     expect(document.activeElement).toBe(screen.getByRole("button", { name: "关闭" }));
   });
 
+  // Elements that the browser's own Tab order skips: were one of them taken for the last, Tab
+  // on the field before it would be left to the browser and leave the dialog.
+  test.each<[string, ReactNode]>([
+    ["an invisible button", <button type="button" style={{ visibility: "hidden" }}>invisible</button>],
+    [
+      "a button in an invisible block",
+      <div style={{ visibility: "hidden" }}>
+        <button type="button">invisible</button>
+      </div>,
+    ],
+    [
+      "a button in a disabled fieldset",
+      <fieldset disabled>
+        <button type="button">in fieldset</button>
+      </fieldset>,
+    ],
+    [
+      "a button in a closed disclosure",
+      <details>
+        <summary tabIndex={-1}>more</summary>
+        <button type="button">inside</button>
+      </details>,
+    ],
+    [
+      "a button in an inert block",
+      <div {...{ inert: "" }}>
+        <button type="button">inert</button>
+      </div>,
+    ],
+  ])("the field before %s is the last wrap target", (_case, skipped) => {
+    render(
+      <Dialog open onClose={() => {}} title="t">
+        <input aria-label="field" />
+        {skipped}
+      </Dialog>,
+    );
+    const field = screen.getByRole("textbox", { name: "field" });
+    const close = screen.getByRole("button", { name: "关闭" });
+    field.focus();
+    expect(press("Tab")).toBe(false);
+    expect(document.activeElement).toBe(close);
+    expect(press("Tab", { shiftKey: true })).toBe(false);
+    expect(document.activeElement).toBe(field);
+  });
+
+  test("the summary of a closed disclosure and the content of an open one are wrap targets", () => {
+    render(
+      <Dialog open onClose={() => {}} title="t">
+        <details>
+          <summary>closed</summary>
+          <button type="button">hidden inside</button>
+        </details>
+        <details open>
+          <summary>open</summary>
+          <button type="button">shown inside</button>
+        </details>
+      </Dialog>,
+    );
+    screen.getByRole("button", { name: "关闭" }).focus();
+    expect(press("Tab", { shiftKey: true })).toBe(false);
+    expect(document.activeElement).toBe(screen.getByRole("button", { name: "shown inside" }));
+    screen.getByText("open").focus();
+    expect(press("Tab")).toBe(true);
+  });
+
   test("Tab from a non-tabbable element after the last tabbable one wraps to the first", () => {
     render(
       <Dialog open onClose={() => {}} title="t">

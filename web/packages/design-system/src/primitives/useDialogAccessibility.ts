@@ -15,12 +15,23 @@ const focusableSelector = [
   "[tabindex]",
 ].join(",");
 
+// Whether the browser's own Tab order can reach the element. One that it skips must not count
+// as the first or last: Tab from the one before it would otherwise leave the dialog.
 function isDisplayed(element: HTMLElement, dialog: HTMLElement): boolean {
+  // Also true inside a disabled fieldset, which the attribute alone does not show.
+  if (element.matches(":disabled")) return false;
   const view = element.ownerDocument.defaultView;
+  // Visibility is inherited, so the element's own value covers its ancestors.
+  if (view && view.getComputedStyle(element).visibility !== "visible") return false;
   for (let node: HTMLElement | null = element; node; node = node.parentElement) {
-    if (node.hidden) return false;
+    if (node.hidden || node.hasAttribute("inert")) return false;
     if (view && view.getComputedStyle(node).display === "none") return false;
     if (node === dialog) return true;
+    // A closed disclosure shows its summary only.
+    const parent: HTMLElement | null = node.parentElement;
+    if (parent && parent.tagName === "DETAILS" && !(parent as HTMLDetailsElement).open) {
+      if (node !== parent.querySelector(":scope > summary")) return false;
+    }
   }
   return true;
 }
