@@ -107,5 +107,33 @@ TEST(StartupDeathTest, an_event_loop_that_cannot_start_fails_the_build) {
                 "^running the application failed: no display\n$");
 }
 
+// A window system whose loop runs but that cannot create a window (no web view).
+class WithoutWindows final : public platform::WindowSystem {
+  public:
+    void register_scheme(const std::string& scheme, platform::SchemeHandler handler) override {
+        m_inner.register_scheme(scheme, std::move(handler));
+    }
+    Result<platform::WebWindow*> create_window(const platform::WindowSpec& /*spec*/) override {
+        return fail("the web view could not be created");
+    }
+    int run(std::function<void()> on_ready) override { return m_inner.run(std::move(on_ready)); }
+    void quit(int exit_code) override { m_inner.quit(exit_code); }
+    void post(std::function<void()> task) override { m_inner.post(std::move(task)); }
+    bool on_main_thread() const override { return m_inner.on_main_thread(); }
+
+  private:
+    platform::HeadlessWindowSystem m_inner;
+};
+
+TEST(StartupDeathTest, a_window_that_cannot_be_created_fails_the_set_up) {
+    StartupHooks hooks;
+    hooks.window_system = [] {
+        return Result<std::unique_ptr<platform::WindowSystem>>(
+            std::unique_ptr<platform::WindowSystem>(new WithoutWindows()));
+    };
+    EXPECT_EXIT(run_application_with(hooks), ::testing::ExitedWithCode(101),
+                "^setting up the application failed: the web view could not be created\n$");
+}
+
 }  // namespace
 }  // namespace qb::app

@@ -7,12 +7,14 @@ the reports and keeps screenshots in the artefacts folder.
     window_tests.py <testhost> <artefacts folder> [case ...]
 """
 
+import ctypes
 import json
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -207,11 +209,74 @@ def case_navigation_away_is_refused(runner):
     assert reports[0]["href"] == "app://localhost/index.html", reports
 
 
+def press_zoom_keys(display_name):
+    """Real key events through XTest: ctrl with plus, equals and keypad plus, then ctrl with the
+    wheel turned up, with the pointer over the window."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    xtest = ctypes.CDLL("libXtst.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    xtest.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+    xtest.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+    xtest.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int,
+                                           ctypes.c_ulong]
+    display = x11.XOpenDisplay(display_name.encode())
+    assert display, "cannot open the display"
+    try:
+        xtest.XTestFakeMotionEvent(display, -1, 500, 400, 0)
+        x11.XFlush(display)
+        time.sleep(0.2)
+        ctrl = x11.XKeysymToKeycode(display, 0xFFE3)  # Control_L
+        for keysym in (0x2B, 0x3D, 0xFFAB, 0x2D):  # plus, equal, KP_Add, minus
+            key = x11.XKeysymToKeycode(display, keysym)
+            for code, down in ((ctrl, 1), (key, 1), (key, 0), (ctrl, 0)):
+                xtest.XTestFakeKeyEvent(display, code, down, 0)
+            x11.XFlush(display)
+            time.sleep(0.2)
+        xtest.XTestFakeKeyEvent(display, ctrl, 1, 0)
+        for down in (1, 0):
+            xtest.XTestFakeButtonEvent(display, 4, down, 0)  # wheel up
+        xtest.XTestFakeKeyEvent(display, ctrl, 0, 0)
+        x11.XFlush(display)
+    finally:
+        x11.XCloseDisplay(display)
+
+
+def case_zoom_keys_do_not_zoom(runner):
+    """Control with plus or minus (or the wheel) reaches the page but never zooms it."""
+    script = page_script("""
+  if (location.pathname !== "/index.html") return;
+  window.addEventListener("load", async function () {
+    var withControl = 0;
+    window.addEventListener("keydown", function (e) { if (e.ctrlKey && e.key !== "Control") withControl++; });
+    var shape = function () {
+      return { width: innerWidth, ratio: devicePixelRatio, scale: visualViewport.scale };
+    };
+    await report({ before: shape() });
+    for (var waited = 0; withControl < 4 && waited < 5000; waited += 100) await wait(100);
+    await wait(500);
+    await report({ after: shape(), keys: withControl, quit: true });
+  });
+""")
+    def on_report(report):
+        if "before" in report:
+            threading.Thread(target=press_zoom_keys, args=(runner.display.name,)).start()
+    reports, status, _ = runner.launch(script, os.path.join(runner.home, "zoom"), on_report=on_report)
+    assert status == 0, status
+    before, after = reports[0]["before"], reports[1]
+    assert after["keys"] == 4, "the key presses did not reach the page: %s" % after
+    assert after["after"] == before == {"width": 1080, "ratio": 1, "scale": 1}, (before, after)
+
+
 CASES = {
     "boot": case_boot,
     "outdated_engine": case_outdated_engine,
     "local_storage_survives_a_restart": case_local_storage_survives_a_restart,
     "navigation_away_is_refused": case_navigation_away_is_refused,
+    "zoom_keys_do_not_zoom": case_zoom_keys_do_not_zoom,
 }
 
 
