@@ -182,10 +182,16 @@ class GtkWindowSystem final : public WindowSystem {
         : m_context(std::move(context)), m_main_thread(std::this_thread::get_id()) {}
 
     ~GtkWindowSystem() override {
+        // Destroying a window runs its destroy handler, which erases it from m_windows: walk a
+        // list taken out of the map, never the map itself.
+        std::vector<GtkWidget*> widgets;
         for (auto& window : m_windows) {
             if (window.second) {
-                gtk_widget_destroy(window.second->widget());
+                widgets.push_back(window.second->widget());
             }
+        }
+        for (GtkWidget* widget : widgets) {
+            gtk_widget_destroy(widget);
         }
         for (auto* request : m_parked) {
             g_object_unref(request);
