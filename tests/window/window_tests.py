@@ -88,15 +88,18 @@ def case_boot(runner):
         headers: { "Content-Type": "application/json" } })
         .then(function () { return "answered"; }, function () { return "failed"; }),
       wait(1500).then(function () { return "no answer"; })]);
-    // A body past the bridge's limit is refused only to a caller that holds the key.
+    // A body past the bridge's limit is refused only to a caller that holds the key; the
+    // caller without it waits twice as long as the refusal took and hears nothing.
     var large = new Uint8Array(65 * 1024 * 1024);
+    var started = Date.now();
+    out.largeWithKey = await window.__QB_HOST__.invoke("plugin:app|identifier", large)
+      .then(function () { return "answered"; }, function (e) { return String(e); });
+    var refusalTook = Date.now() - started;
     out.largeNoKey = await Promise.race([
       fetch("ipc://localhost/plugin%3Aapp%7Cidentifier", { method: "POST", body: large,
         headers: { "Content-Type": "application/octet-stream" } })
         .then(function () { return "answered"; }, function () { return "failed"; }),
-      wait(3000).then(function () { return "no answer"; })]);
-    out.largeWithKey = await window.__QB_HOST__.invoke("plugin:app|identifier", large)
-      .then(function () { return "answered"; }, function (e) { return String(e); });
+      wait(2 * refusalTook + 1000).then(function () { return "no answer"; })]);
     large = null;
     var refusedDirectives = [];
     document.addEventListener("securitypolicyviolation", function (e) {
@@ -125,7 +128,7 @@ def case_boot(runner):
     shots = []
     reports, status, _ = runner.launch(script, os.path.join(runner.home, "boot"),
                                        on_report=lambda r: shots.append(runner.screenshot("window-main.png"))
-                                       if "identifier" in r else None)
+                                       if "identifier" in r else None, timeout_ms=90000)
     assert status == 0, "exit status %s" % status
     first = reports[0]
     assert first["path"] == "/index.html" and first["origin"] == "app://localhost", first
