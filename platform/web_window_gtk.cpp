@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <map>
@@ -49,21 +50,23 @@ SecureBytes read_body(WebKitURISchemeRequest* request, bool& too_large) {
     if (stream == nullptr) {
         return body;
     }
-    std::array<std::byte, std::size_t{64} * 1024> chunk{};
+    // Read straight into the body: no second copy of the bytes to wipe.
+    constexpr std::size_t k_piece = std::size_t{256} * 1024;
     for (;;) {
+        const std::size_t filled = body.size();
+        body.resize(filled + k_piece);
         const gssize got =
-            g_input_stream_read(stream, chunk.data(), chunk.size(), nullptr, nullptr);
+            g_input_stream_read(stream, body.data() + filled, k_piece, nullptr, nullptr);
+        body.resize(filled + static_cast<std::size_t>(std::max<gssize>(got, 0)));
         if (got <= 0) {
             break;
         }
-        if (body.size() + static_cast<gsize>(got) > k_max_request_body) {
+        if (body.size() > k_max_request_body) {
             too_large = true;
             body.clear();
             break;
         }
-        body.insert(body.end(), chunk.begin(), chunk.begin() + got);
     }
-    wipe(chunk.data(), chunk.size());
     g_object_unref(stream);
     return body;
 }
