@@ -19,6 +19,7 @@
 #include "app/permission_table.hpp"
 #include "platform/web_data.hpp"
 #include "platform/web_window_gtk.hpp"
+#include "tests/support/watchdog.hpp"
 #include "tests/surface/test_server.hpp"
 #include "webhost/application.hpp"
 #include "webhost/plugins/http.hpp"
@@ -216,11 +217,7 @@ int main(int argc, char** argv) {
             }
             responder->respond(std::move(response));
         });
-    std::thread([] {
-        std::this_thread::sleep_for(std::chrono::seconds(240));
-        std::fputs("bridge_bench_host: timed out\n", stderr);
-        ::_exit(3);
-    }).detach();
+    qb::testing::end_after(std::chrono::seconds(240), "bridge_bench_host");
     const int status = (*app)->run();
     owned_server.reset();
     std::fflush(nullptr);

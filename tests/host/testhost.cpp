@@ -20,6 +20,7 @@
 #include "app/startup.hpp"
 #include "platform/web_data.hpp"
 #include "platform/web_window_gtk.hpp"
+#include "tests/support/watchdog.hpp"
 
 namespace {
 
@@ -104,11 +105,6 @@ int main(int argc, char** argv) {
         }
         builder.plugin(qb::webhost::Plugin{"qbtest", script, nullptr, report});
     };
-    // A page that never reports must not hang the test run.
-    std::thread([ms = options.timeout_ms] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-        std::fputs("testhost: timed out\n", stderr);
-        ::_exit(3);
-    }).detach();
+    qb::testing::end_after(std::chrono::milliseconds(options.timeout_ms), "testhost");
     return qb::app::run_application_with(hooks);
 }

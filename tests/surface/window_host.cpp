@@ -23,6 +23,7 @@
 #include "platform/link_opener_recording.hpp"
 #include "platform/web_data.hpp"
 #include "platform/web_window_gtk.hpp"
+#include "tests/support/watchdog.hpp"
 #include "tests/surface/test_server.hpp"
 #include "webhost/application.hpp"
 #include "webhost/args.hpp"
@@ -252,12 +253,7 @@ int main(int argc, char** argv) {
         std::cerr << "the application did not build: " << app.error().message << "\n";
         return 1;
     }
-    // A page that never reports must not hang the test run.
-    std::thread([] {
-        std::this_thread::sleep_for(std::chrono::seconds(60));
-        std::fputs("surface_window_host: timed out\n", stderr);
-        ::_exit(3);
-    }).detach();
+    qb::testing::end_after(std::chrono::seconds(60), "surface_window_host");
     const int status = (*app)->run();
     server.reset();
     std::fflush(nullptr);
