@@ -94,6 +94,7 @@ describe("password sign-in form", () => {
   test.each<[string, string, string]>([
     ["an account of spaces only", "   ", "pw"],
     ["an empty password", "admin", ""],
+    ["an account longer than 254 only with its surrounding spaces", `${" ".repeat(125)}admin${" ".repeat(125)}`, "pw"],
   ])("%s is refused with the input message and nothing is sent", async (_label, account, password) => {
     const { service } = setup();
     type("core.auth.account", account);

@@ -166,7 +166,8 @@ export function AuthScreen({
       setConfirmation("");
     };
     if (mode === "password") {
-      void run(setSubmitting, () => session.login({ account: account.trim(), password }), () => undefined, emptyPasswords);
+      // The session checks the length of the account as typed and trims it itself.
+      void run(setSubmitting, () => session.login({ account, password }), () => undefined, emptyPasswords);
     } else if (mode === "sms") {
       void run(setSubmitting, () => session.loginSms({ phone: number, code }), () => undefined, emptyPasswords);
     } else {
