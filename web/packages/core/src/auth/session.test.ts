@@ -258,6 +258,28 @@ describe("sign-out", () => {
     expect(session.getSnapshot()).toMatchObject({ phase: "anonymous", user: null, error: shown });
   });
 
+  test.each<[string, boolean, boolean]>([
+    ["the revocation fails", true, false],
+    ["the clearing fails", false, true],
+    ["both fail", true, true],
+  ])("a sign-out where %s after a new sign-in leaves the new session alone", async (_label, revokeFails, clearFails) => {
+    const store = scriptedVault();
+    const revocation = gate();
+    const { session, service } = await signedIn(store, {
+      "POST /api/auth/logout": { fail: revokeFails, gate: revocation.promise },
+    });
+    if (clearFails) store.answer("delete", () => Promise.reject({ code: "write_failed" }));
+    const signingOut = session.logout();
+    for (let round = 0; round < 50 && bearerOf(service, "/api/auth/logout").length === 0; round += 1) await settle();
+    service.route("POST /api/auth/login", ok({ token: "tok-2", ...identity() }));
+    await session.login({ account: "a", password: "b" });
+    const signedInAgain = session.getSnapshot();
+    revocation.open();
+    await signingOut;
+    expect(session.getSnapshot()).toBe(signedInAgain);
+    expect(signedInAgain).toMatchObject({ phase: "authenticated", error: null });
+  });
+
   test("after sign-out, restore does nothing", async () => {
     const store = scriptedVault();
     const { session } = setup({}, store.vault);

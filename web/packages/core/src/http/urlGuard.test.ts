@@ -30,6 +30,7 @@ describe("guardUrl for API paths", () => {
     ["absolute URL", "https://evil.test/api/x"],
     ["protocol-relative URL", "//evil.test/api/x"],
     ["backslash", "/api\\x"],
+    ["backslashes that the URL parser would read as a climb out", "/api/x\\..\\auth/logout"],
     ["fragment", "/api/x#y"],
     ["space", "/api/x y"],
     ["tab", "/api/x\ty"],
