@@ -12,6 +12,7 @@ export { BidiText, type BidiTextProps, type BidiTextVariant } from "./primitives
 export { Button, type ButtonProps, type ButtonSize, type ButtonVariant } from "./primitives/Button";
 export { Card, type CardProps, type CardVariant } from "./primitives/Card";
 export { Chip, type ChipProps } from "./primitives/Chip";
+export { ErrorAlert, type ErrorAlertProps } from "./primitives/ErrorAlert";
 export { EmptyState, type EmptyStateProps } from "./primitives/EmptyState";
 export { HairlineItem, HairlineList, type HairlineItemProps, type HairlineListProps } from "./primitives/HairlineList";
 export { Icon, iconNames, type IconName, type IconProps } from "./primitives/Icon";

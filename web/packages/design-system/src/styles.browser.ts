@@ -39,7 +39,7 @@ test("the school palette applies, and data-theme switches every token without a 
   const violations = await show(
     page,
     `<button class="vq-btn vq-btn--primary">p</button><button class="vq-chip vq-chip--selected">c</button>
-     <span class="vq-badge vq-badge--warning">w</span>`,
+     <span class="vq-badge vq-badge--warning">w</span><div class="vq-alert vq-alert--error">e</div>`,
   );
   const cases = [
     ["body", "background-color", "rgb(241, 245, 249)", "rgb(11, 15, 25)"],
@@ -49,6 +49,9 @@ test("the school palette applies, and data-theme switches every token without a 
     [".vq-chip--selected", "background-color", "rgb(226, 232, 240)", "rgb(15, 23, 42)"],
     [".vq-chip--selected", "border-top-color", "rgb(30, 58, 95)", "rgb(147, 197, 253)"],
     [".vq-badge--warning", "color", "rgb(146, 64, 14)", "rgb(251, 191, 36)"],
+    [".vq-alert--error", "color", "rgb(185, 28, 28)", "rgb(248, 113, 113)"],
+    [".vq-alert--error", "background-color", "rgb(254, 242, 242)", "rgb(69, 10, 10)"],
+    [".vq-alert--error", "border-top-color", "rgb(185, 28, 28)", "rgb(248, 113, 113)"],
   ] as const;
   for (const [selector, property, light] of cases) {
     expect(await style(page, selector, property), `${selector} ${property}`).toBe(light);

@@ -1,7 +1,7 @@
 // The account deletion page. A school administrator's account is not deleted from this
 // application: the page states what a deletion means and leads back; it asks the service
 // nothing and stores nothing.
-import { Button, Card, Icon } from "@quillbrook/design-system";
+import { Button, Card, ErrorAlert, Icon } from "@quillbrook/design-system";
 import { useEffect, useId, useState } from "react";
 import { translate } from "../i18n";
 import { authErrorText } from "./auth-input";
@@ -64,7 +64,7 @@ export function AccountDeletionFlow({ session, appId, locale, onBack }: AccountD
               {translate(locale, "common.loading")}
             </p>
           ) : null}
-          {error !== null ? <p role="alert">{authErrorText(error, locale)}</p> : null}
+          {error !== null ? <ErrorAlert>{authErrorText(error, locale)}</ErrorAlert> : null}
         </div>
       </Card>
     </section>

@@ -1,6 +1,6 @@
 // The sign-in screen: password sign-in, sign-in with an SMS code, and password reset by SMS code,
 // with the failure of a restore, the legal links and the language selector.
-import { Button, Card, Icon } from "@quillbrook/design-system";
+import { Button, Card, ErrorAlert, Icon } from "@quillbrook/design-system";
 import { useEffect, useId, useRef, useState, type FormEvent, type ReactNode } from "react";
 import { translate, type Locale, type MessageValues } from "../i18n";
 import { LocaleSelect } from "../shell/LocaleSelect";
@@ -380,7 +380,7 @@ export function AuthScreen({
               <p role="status">{notice !== null ? t(notice) : null}</p>
               {shownError !== null ? (
                 <div className="vq-stack-sm">
-                  <p role="alert">{authErrorText(shownError, locale)}</p>
+                  <ErrorAlert data-ui-id="core.auth.error">{authErrorText(shownError, locale)}</ErrorAlert>
                   {screenError === null && onRetryRestore ? (
                     <Button variant="secondary" size="sm" onClick={onRetryRestore} disabled={disabled} data-ui-id="core.auth.retryRestore">
                       {t("common.retry")}

@@ -1,5 +1,6 @@
 // The sign-in screen's links to the privacy policy and the terms of service. Inside the desktop
 // host a click opens the page in the system browser instead of navigating the window.
+import { ErrorAlert } from "@quillbrook/design-system";
 import { useEffect, useRef, useState, type MouseEvent } from "react";
 import { isInsideHost } from "../http/hostBridge";
 import { translate } from "../i18n";
@@ -54,9 +55,7 @@ export function LegalLinks({ locale }: { locale: string }) {
         })}
       </p>
       {failed ? (
-        <p role="alert" className="vq-text-secondary">
-          {translate(locale, "common.error.generic")}
-        </p>
+        <ErrorAlert>{translate(locale, "common.error.generic")}</ErrorAlert>
       ) : null}
     </div>
   );

@@ -1,6 +1,6 @@
 // The signed-in frame: skip link, top bar (title, bell, theme, language), the navigation and
 // the main region with the screen of the current route inside the error boundary.
-import { Badge, Button, EmptyState, Icon } from "@quillbrook/design-system";
+import { Badge, Button, EmptyState, ErrorAlert, Icon } from "@quillbrook/design-system";
 import type { MouseEvent, ReactNode, Ref, RefObject } from "react";
 import { errorText } from "../auth/errors";
 import type { ErrorRecord } from "../auth/errors";
@@ -126,9 +126,7 @@ export function ShellFrame(props: ShellFrameProps) {
       <main className="vq-main" id="core-shell-main" tabIndex={-1} ref={mainRef}>
         <div className="vq-stack">
           {sessionError ? (
-            <div role="alert" className="vq-card vq-card--padded" data-ui-id="core.shell.sessionError">
-              {errorText(sessionError, locale)}
-            </div>
+            <ErrorAlert data-ui-id="core.shell.sessionError">{errorText(sessionError, locale)}</ErrorAlert>
           ) : null}
           {lockNotice ? (
             <div role="alert" className="vq-card vq-card--padded" data-ui-id="core.shell.lockNotice">

@@ -9,6 +9,7 @@ import { Button } from "./Button";
 import { Card } from "./Card";
 import { Chip } from "./Chip";
 import { EmptyState } from "./EmptyState";
+import { ErrorAlert } from "./ErrorAlert";
 import { HairlineItem, HairlineList } from "./HairlineList";
 import { Icon, iconNames, type IconName } from "./Icon";
 import { Modal } from "./Modal";
@@ -38,6 +39,7 @@ describe("classes and attributes", () => {
     ["Icon back", <Icon name="chevron-back" />, "vq-icon vq-icon-chevron-back"],
     ["Icon next", <Icon name="chevron-right" />, "vq-icon vq-icon-arrow-next"],
     ["EmptyState", <EmptyState title="t" className="x" />, "vq-empty x"],
+    ["ErrorAlert", <ErrorAlert className="x">e</ErrorAlert>, "vq-alert vq-alert--error x"],
     ["BidiText defaults", <BidiText>42</BidiText>, "vq-id"],
     ["BidiText", <BidiText variant="score" className="x">42</BidiText>, "vq-score x"],
   ])("%s", (_name, element, expected) => {
@@ -54,10 +56,15 @@ describe("classes and attributes", () => {
     ["Icon", <Icon name="bell" data-ui-id="u" aria-describedby="l" />],
     ["EmptyState", <EmptyState title="t" data-ui-id="u" aria-label="l" />],
     ["BidiText", <BidiText data-ui-id="u" aria-label="l" />],
+    ["ErrorAlert", <ErrorAlert data-ui-id="u" aria-label="l" />],
   ])("%s passes on extra attributes", (_name, element) => {
     const root = only(element);
     expect(root.getAttribute("data-ui-id")).toBe("u");
     expect(root.getAttribute("aria-label") ?? root.getAttribute("aria-describedby")).toBe("l");
+  });
+
+  test("ErrorAlert is always an alert", () => {
+    expect(only(<ErrorAlert role="status">e</ErrorAlert>).getAttribute("role")).toBe("alert");
   });
 
   test("BidiText reads left to right", () => {
