@@ -110,10 +110,41 @@ test.describe("a malformed answer shows the error and nothing of the answer", ()
   }
 });
 
-test("a failed load shows the error text with a retry", async ({ page, fake }) => {
+test("a failed load shows the error text with a retry and claims no count", async ({ page, fake }) => {
   fake.override({ path: "/api/notifications", method: "GET", status: 503, body: { ok: false, code: "UNAVAILABLE" }, times: 1 });
   await openInHostSignedIn(page, fake, { hash: "#/messages" });
   await expect(page.getByText(text("zh", "common.error.server"))).toBeVisible();
+  await expect(ui(page, "sch.messages.unreadCount")).toHaveCount(0);
+  await expect(page.getByText("没有未读消息")).toHaveCount(0);
   await ui(page, "sch.messages.retry").click();
   await expect(ui(page, "sch.messages.list")).toBeVisible();
 });
+
+const proxyFailures: Array<[string, { status: number; raw?: string; headers?: Record<string, string> }]> = [
+  ["a 502 from a proxy", { status: 502, raw: "<html>Bad Gateway</html>" }],
+  ["a 504 from a proxy", { status: 504, raw: "<html>Gateway Timeout</html>" }],
+  ["a redirect", { status: 302, raw: "", headers: { Location: "/elsewhere" } }],
+];
+
+for (const [label, failure] of proxyFailures) {
+  test(`after a refresh that fails with ${label} the kept list says so and cannot be marked until it is read again`, async ({ page, fake }) => {
+    await openMessages(page, fake);
+    fake.override({ path: "/api/notifications", method: "GET", times: 1, ...failure });
+    await ui(page, "sch.messages.refresh").click();
+    await expect(ui(page, "sch.messages.error")).toBeVisible();
+    const reason = ui(page, "sch.messages.notRefreshed");
+    await expect(reason).toBeVisible();
+    const markOne = row(page, "n-agent-2").locator('[data-ui-id="sch.messages.markRead"]');
+    for (const button of [markOne, ui(page, "sch.messages.markAllRead")]) {
+      await expect(button).toBeDisabled();
+      await expect(button).toHaveAccessibleDescription((await reason.textContent()) ?? "");
+    }
+    fake.service.state.log.length = 0;
+    await ui(page, "sch.messages.refresh").click();
+    await expect(ui(page, "sch.messages.error")).toHaveCount(0);
+    await expect(markOne).toBeEnabled();
+    await markOne.click();
+    await expect(row(page, "n-agent-2")).toContainText("已读");
+    expect(fake.apiLog()).toContain("POST /api/notifications/read");
+  });
+}

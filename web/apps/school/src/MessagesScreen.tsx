@@ -1,14 +1,25 @@
 // The messages screen: the inbox store's view, with the unread count and marking read one
 // message or all of them.
-import { errorText, formatDateTime, translate, translatePair } from "@quillbrook/core";
+import { canMarkRead, errorText, formatDateTime, translate, translatePair } from "@quillbrook/core";
 import type { InboxItem, ShellContext } from "@quillbrook/core";
-import { Badge, BidiText, Button, Card, EmptyState, HairlineItem, HairlineList } from "@quillbrook/design-system";
+import { Badge, BidiText, Button, Card, EmptyState, ErrorAlert, HairlineItem, HairlineList } from "@quillbrook/design-system";
+import { useId } from "react";
 
 const READ: readonly [string, string] = ["已读", "Read"];
 const UNREAD: readonly [string, string] = ["未读", "Unread"];
 const SUBTITLE_SEPARATOR = " · ";
+const NOT_REFRESHED: readonly [string, string] = [
+  "列表未能刷新，显示的是上次读取的内容；刷新成功后才能标为已读",
+  "The list could not be refreshed and shows what was last read; refresh it before marking messages read",
+];
 
-function MessageRow({ item, ctx }: { item: InboxItem; ctx: ShellContext }) {
+/** Why the mark-read buttons are disabled, when the list on screen is not the current one. */
+interface MarkState {
+  enabled: boolean;
+  reasonId: string | undefined;
+}
+
+function MessageRow({ item, ctx, mark }: { item: InboxItem; ctx: ShellContext; mark: MarkState }) {
   const { locale, inbox, inboxStore } = ctx;
   const time = formatDateTime(locale, item.createdAt, ctx.school?.school_timezone);
   const subtitle = (
@@ -25,7 +36,8 @@ function MessageRow({ item, ctx }: { item: InboxItem; ctx: ShellContext }) {
       <Button
         variant="secondary"
         size="sm"
-        disabled={inbox.marking}
+        disabled={!mark.enabled}
+        aria-describedby={mark.reasonId}
         onClick={() => void inboxStore.markRead([item.id])}
         data-ui-id="sch.messages.markRead"
       >
@@ -39,15 +51,23 @@ function MessageRow({ item, ctx }: { item: InboxItem; ctx: ShellContext }) {
 export function MessagesScreen({ ctx }: { ctx: ShellContext }) {
   const { locale, inbox, inboxStore } = ctx;
   const t = (key: string, values?: Record<string, number>) => translate(locale, key, values);
+  const reasonId = useId();
   const items = inbox.data?.items ?? [];
   const unread = inbox.data?.unread ?? 0;
+  // A kept list after a failed read is shown as it was, but nothing is marked on its strength.
+  const notRefreshed = inbox.phase === "error" && items.length > 0;
+  const refreshing = inbox.phase === "loading" && items.length > 0;
+  const mark: MarkState = {
+    enabled: canMarkRead(inbox),
+    reasonId: notRefreshed || refreshing ? reasonId : undefined,
+  };
 
   let content;
   if (items.length > 0) {
     content = (
       <HairlineList data-ui-id="sch.messages.list">
         {items.map((item) => (
-          <MessageRow key={item.id} item={item} ctx={ctx} />
+          <MessageRow key={item.id} item={item} ctx={ctx} mark={mark} />
         ))}
       </HairlineList>
     );
@@ -85,6 +105,8 @@ export function MessagesScreen({ ctx }: { ctx: ShellContext }) {
               variant="secondary"
               size="sm"
               loading={inbox.marking}
+              disabled={!mark.enabled}
+              aria-describedby={mark.reasonId}
               onClick={() => void inboxStore.markAllRead()}
               data-ui-id="sch.messages.markAllRead"
             >
@@ -102,17 +124,24 @@ export function MessagesScreen({ ctx }: { ctx: ShellContext }) {
           </Button>
         </div>
       </div>
-      <p className="vq-text-secondary" data-ui-id="sch.messages.unreadCount">
-        {t("common.unreadCount", { count: unread })}
-      </p>
+      {inbox.data !== null ? (
+        // Without a list that was read there is no count to claim.
+        <p className="vq-text-secondary" data-ui-id="sch.messages.unreadCount">
+          {t("common.unreadCount", { count: unread })}
+        </p>
+      ) : null}
       <div role="status" data-ui-id="sch.messages.notice">
         {inbox.notice !== null ? t("common.readReceiptConfirmed") : null}
+        {refreshing ? <span id={reasonId}>{t("common.loading")}</span> : null}
       </div>
-      {inbox.phase === "error" && items.length > 0 ? (
+      {notRefreshed ? (
         // A failed refresh or mark-read keeps the list it had; the failure is still said.
-        <p role="alert" data-ui-id="sch.messages.error">
-          {errorText(inbox.error, locale)}
-        </p>
+        <ErrorAlert className="vq-stack-sm" data-ui-id="sch.messages.error">
+          <p>{errorText(inbox.error, locale)}</p>
+          <p id={reasonId} data-ui-id="sch.messages.notRefreshed">
+            {translatePair(locale, NOT_REFRESHED)}
+          </p>
+        </ErrorAlert>
       ) : null}
       {content}
     </section>

@@ -1,7 +1,14 @@
 import { describe, expect, test } from "vitest";
 import type { SessionSnapshot } from "../auth/session-core";
 import type { RequestDescription } from "../http/types";
-import { createInboxStore, MAX_INBOX_ITEMS, parseInboxData, parseReadReceipts, type InboxSession } from "./inboxStore";
+import {
+  canMarkRead,
+  createInboxStore,
+  MAX_INBOX_ITEMS,
+  parseInboxData,
+  parseReadReceipts,
+  type InboxSession,
+} from "./inboxStore";
 
 const OWNER = { userId: "u-admin", schoolId: "sch-1" };
 
@@ -230,6 +237,56 @@ describe("inbox store", () => {
     await script.answer(followUp);
     await marking;
     expect(store.getSnapshot()).toMatchObject({ phase: "ready", notice, lastReceipts: [] });
+  });
+
+  test.each<[string, (script: ReturnType<typeof scriptedSession>, store: ReturnType<typeof createInboxStore>) => void]>([
+    ["the store is stopped", (_script, store) => store.stop()],
+    [
+      "the session moves to another user",
+      (script) => {
+        script.publish({ ...signedIn(5), phase: "anonymous", user: null, school: null });
+        script.publish(signedIn(6, { id: "u-admin2", school_id: "sch-2" }));
+      },
+    ],
+  ])("a mark-read whose write ends after %s reads nothing more and shows nothing", async (_label, leave) => {
+    const { script, store } = await readyStore();
+    const marking = store.markRead(["a"]);
+    await settle();
+    const write = script.pending.shift();
+    leave(script, store);
+    const left = store.getSnapshot();
+    write?.resolve({});
+    await marking;
+    await settle();
+    expect(script.pending).toHaveLength(0);
+    expect(store.getSnapshot()).toBe(left);
+  });
+
+  test.each<[string, unknown]>([
+    ["fails", undefined],
+    ["is still running", null],
+  ])("while a refresh of a kept list %s nothing can be marked, and nothing is sent", async (_label, failure) => {
+    const { script, store } = await readyStore();
+    const refreshing = store.refresh();
+    await settle();
+    if (failure === undefined) {
+      script.pending.shift()?.reject(new Error("proxy answered 502"));
+      await refreshing;
+      expect(store.getSnapshot()).toMatchObject({ phase: "error", data: { unread: 3 } });
+    }
+    expect(canMarkRead(store.getSnapshot())).toBe(false);
+    const before = script.pending.length;
+    void store.markRead(["a"]);
+    void store.markAllRead();
+    await settle();
+    expect(script.pending).toHaveLength(before);
+  });
+
+  test("a confirmed list with unread items can be marked; one without cannot", async () => {
+    const { store } = await readyStore();
+    expect(canMarkRead(store.getSnapshot())).toBe(true);
+    const { store: allRead } = await readyStore(list([note({ id: "a", read_at: "t" })], 0));
+    expect(canMarkRead(allRead.getSnapshot())).toBe(false);
   });
 
   test("a malformed answer is an error phase with the inbox's code", async () => {

@@ -173,6 +173,14 @@ export function parseReadReceipts(answer: unknown): readonly ReadReceipt[] {
   return Object.freeze(receipts);
 }
 
+/**
+ * Whether a mark-read would act on this snapshot: only a list that the last read confirmed, and
+ * only while no other request of the store runs. The screen enables its buttons by the same rule.
+ */
+export function canMarkRead(snapshot: InboxSnapshot): boolean {
+  return snapshot.phase === "ready" && snapshot.data !== null && !snapshot.marking && snapshot.data.unread > 0;
+}
+
 function initialSnapshot(phase: InboxPhase): InboxSnapshot {
   return Object.freeze({ phase, data: null, error: null, marking: false, notice: null, lastReceipts: Object.freeze([]) });
 }
@@ -285,12 +293,9 @@ export function createInboxStore(session: InboxSession, generation: number): Inb
 
   const mark = (ids: readonly string[]): Promise<void> => {
     const data = snapshot.data;
-    if (!started || !matches() || snapshot.phase !== "ready" || data === null) {
-      return running?.promise ?? Promise.resolve();
-    }
     if (running) return running.promise;
+    if (!started || !matches() || !canMarkRead(snapshot) || data === null) return Promise.resolve();
     const all = ids.length === 0;
-    if (data.unread === 0) return Promise.resolve();
     const unreadIds = new Set(data.items.filter((item) => !item.read).map((item) => item.id));
     if (!ids.every((id) => unreadIds.has(id))) return Promise.resolve();
     const requested = [...ids];
