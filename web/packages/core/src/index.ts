@@ -16,7 +16,14 @@ export {
 } from "./auth/errors";
 export { checkIdentity, isAppId, roleForApp, type AppId, type SessionSchool, type SessionUser } from "./auth/identity";
 export type { SessionPhase, SessionSnapshot } from "./auth/session-core";
-export { createSession, isSessionEnding, type Credentials, type Session, type SessionOptions } from "./auth/session";
+export {
+  createSession,
+  isSessionEnding,
+  type Credentials,
+  type RevalidateOptions,
+  type Session,
+  type SessionOptions,
+} from "./auth/session";
 export {
   checkVaultRecord,
   createVaultHolder,

@@ -394,6 +394,19 @@ describe("revalidation and authorised requests", () => {
     expect(session.getSnapshot().restorable === true).toBe(restorable);
   });
 
+  test.each<[string, ScriptedAnswer, string]>([
+    ["a network failure keeps the sign-in", { fail: true }, "authenticated"],
+    ["a service failure still ends it", refusal(503), "anonymous"],
+    ["an expired token still ends it", refusal(401, "TOKEN_EXPIRED"), "anonymous"],
+  ])("revalidation asked to keep the sign-in: %s", async (_label, meAnswer, phase) => {
+    const { session, service } = await signedIn(scriptedVault().vault);
+    const before = session.getSnapshot();
+    service.route("GET /api/auth/me", meAnswer);
+    await failure(session.revalidate({ keepOnNetworkFailure: true }));
+    expect(session.getSnapshot().phase).toBe(phase);
+    if (phase === "authenticated") expect(session.getSnapshot()).toBe(before);
+  });
+
   test("revalidation refreshes the user in place", async () => {
     const { session, service } = await signedIn(null);
     service.route("GET /api/auth/me", ok(identity({ user: { name: "新名字" } })));

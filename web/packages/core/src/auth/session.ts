@@ -40,6 +40,10 @@ export interface Credentials {
   password: string;
 }
 
+export interface RevalidateOptions {
+  keepOnNetworkFailure?: boolean;
+}
+
 export interface Session {
   readonly appId: AppId;
   /** The fetch function that this session's requests go through. */
@@ -49,7 +53,11 @@ export interface Session {
   login(credentials: Credentials): Promise<void>;
   logout(): Promise<void>;
   restore(): Promise<void>;
-  revalidate(): Promise<void>;
+  /**
+   * With `keepOnNetworkFailure`, a revalidation that cannot reach the service leaves the sign-in
+   * as it is (the shell asks for this while one-time codes are on show, which a sign-out would lose).
+   */
+  revalidate(options?: RevalidateOptions): Promise<void>;
   request(path: string, description?: RequestDescription): Promise<unknown>;
   readImage(path: string, options?: { signal?: AbortSignal | null }): Promise<Blob>;
   stream(path: string, description?: RequestDescription): Promise<Response>;
@@ -279,7 +287,7 @@ export function createSession(appIdIn: unknown, options: SessionOptions = {}): S
     }
   }
 
-  async function revalidate(): Promise<void> {
+  async function revalidate(options: RevalidateOptions = {}): Promise<void> {
     const token = core.token;
     const snapshot = core.snapshot();
     if (token === undefined || snapshot.phase !== "authenticated" || snapshot.user === null) throw loginRequiredError();
@@ -292,6 +300,7 @@ export function createSession(appIdIn: unknown, options: SessionOptions = {}): S
     } catch (caught) {
       if (!core.isCurrent(generation)) throw supersededError();
       const error = asCoreError(caught);
+      if (options.keepOnNetworkFailure === true && error.kind === "network") throw error;
       if (!isSessionEnding(error) && holder.possible) {
         const vault = await holder.get();
         if (!core.isCurrent(generation)) throw supersededError();

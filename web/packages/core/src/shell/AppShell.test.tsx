@@ -268,6 +268,18 @@ describe("session upkeep", () => {
     expect(session.revalidate).toHaveBeenCalledOnce();
   });
 
+  test.each([
+    ["shows one-time codes", true],
+    ["shows none", false],
+  ])("while a screen %s, the revalidation keeps the sign-in on a network failure: %s", (_label, codes) => {
+    const { session } = fakeSession(signedIn);
+    renderShell(session as unknown as SmsSession, () => <h1 data-one-time-codes={codes ? "" : undefined}>codes</h1>);
+    act(() => {
+      window.dispatchEvent(new Event("focus"));
+    });
+    expect(session.revalidate).toHaveBeenCalledWith({ keepOnNetworkFailure: codes });
+  });
+
   test("a restore that failed for the network is retried when the window returns, unless the form was begun", async () => {
     const { session } = fakeSession(networkFailure);
     renderShell(session as unknown as SmsSession);

@@ -55,3 +55,9 @@ export interface AppShellProps {
 
 /** A screen marks the element that should take focus after navigation with this attribute. */
 export const SCREEN_FOCUS_ATTRIBUTE = "data-shell-focus";
+
+/**
+ * A screen marks the element that shows one-time codes with this attribute; while one is on show,
+ * a revalidation that cannot reach the service keeps the sign-in instead of ending it.
+ */
+export const ONE_TIME_CODES_ATTRIBUTE = "data-one-time-codes";

@@ -3,6 +3,7 @@
 import { useEffect, useRef, useSyncExternalStore } from "react";
 import type { Session } from "../auth/session";
 import type { SessionSnapshot } from "../auth/session-core";
+import { ONE_TIME_CODES_ATTRIBUTE } from "./types";
 
 const ignore = () => undefined;
 
@@ -19,6 +20,11 @@ export function signInFormStarted(root: ParentNode = document): boolean {
     if (field === document.activeElement || field.value !== "") return true;
   }
   return false;
+}
+
+/** True while a screen shows one-time codes, which a sign-out would lose for good. */
+export function oneTimeCodesOnShow(root: ParentNode = document): boolean {
+  return root.querySelector(`[${ONE_TIME_CODES_ATTRIBUTE}]`) !== null;
 }
 
 function pageVisible(): boolean {
@@ -66,7 +72,7 @@ export function useSessionUpkeep(session: Session, snapshot: SessionSnapshot): v
       if (revalidating.current) return;
       revalidating.current = true;
       session
-        .revalidate()
+        .revalidate({ keepOnNetworkFailure: oneTimeCodesOnShow() })
         .catch(ignore)
         .finally(() => {
           revalidating.current = false;
