@@ -1,13 +1,41 @@
-// The operations screen's place in the shell; its content comes with the school screens.
-import { translate } from "@quillbrook/core";
-import type { ShellContext } from "@quillbrook/core";
+// The operations screen: a row of chips over the sub-page of the current route. The sub-page
+// follows the route, so the browser's back and forward buttons and the operations tab switch it
+// like a chip does.
+import { translate, type ShellContext } from "@quillbrook/core";
+import { Chip } from "@quillbrook/design-system";
+import type { ReactNode } from "react";
+import { SUB_PAGES, subPageOfRoute, type SubPageId } from "./operations/subPages";
+
+function panelOf(id: SubPageId, ctx: ShellContext): ReactNode {
+  switch (id) {
+    default:
+      return null;
+  }
+}
 
 export function OperationsScreen({ ctx }: { ctx: ShellContext }) {
+  const current = subPageOfRoute(ctx.route);
   return (
-    <section data-ui-id="sch.operations">
+    <section className="vq-stack-lg" data-ui-id="sch.operations">
       <h1 className="vq-page-heading" tabIndex={-1}>
         {translate(ctx.locale, "nav.school.operations")}
       </h1>
+      <div className="vq-row" role="group" aria-label="教务分区" data-ui-id="sch.operations.subPages">
+        {SUB_PAGES.map((page) => (
+          <Chip
+            key={page.id}
+            selected={page.id === current}
+            onClick={() => {
+              if (page.route !== ctx.route) ctx.navigate(page.route);
+            }}
+            data-ui-id={`sch.operations.tab.${page.id}`}
+          >
+            {page.label}
+          </Chip>
+        ))}
+      </div>
+      {/* Keyed by sub-page: leaving one forgets its state, one-time codes included. */}
+      <div key={current}>{panelOf(current, ctx)}</div>
     </section>
   );
 }

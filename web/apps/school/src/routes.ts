@@ -8,8 +8,12 @@ export const ROUTES = {
   messages: MESSAGES_ROUTE,
   account: "#/account",
   accountDeletion: "#/account/deletion",
-  /** The operations sub-page of the school's organisation and classes. */
+  /** The operations sub-pages below the agents page, which is the operations route itself. */
+  devices: "#/operations/devices",
   organisation: "#/operations/org",
+  teachers: "#/operations/teachers",
+  students: "#/operations/students",
+  governance: "#/operations/governance",
 } as const;
 
 export const SCHOOL_TABS: readonly ShellTab[] = Object.freeze([
