@@ -1,0 +1,65 @@
+// The students panel's search, its create form's body, and the buttons a student's row offers.
+import { accept, refuse, trimmedFields, type Checked } from "./fieldRules";
+
+export interface SearchableStudent {
+  readonly name: string;
+  readonly username: string;
+  readonly student_no: string;
+}
+
+/** Trimmed, lower-case text found in the name, user name or student number; blank finds all. */
+export function matchesSearch(student: SearchableStudent, search: string): boolean {
+  const needle = search.trim().toLowerCase();
+  if (needle === "") return true;
+  return [student.name, student.username, student.student_no].some((field) => field.toLowerCase().includes(needle));
+}
+
+export const STUDENT_LIMITS = { name: 80, username: 32, studentNo: 32 } as const;
+
+export interface StudentFields {
+  name: string;
+  username: string;
+  studentNo: string;
+  classId: string;
+}
+
+export interface NewStudent {
+  name: string;
+  username: string;
+  class_id: string;
+  student_no?: string;
+}
+
+export function newStudentBody(fields: StudentFields): Checked<NewStudent> {
+  const checked = trimmedFields([
+    [fields.name, STUDENT_LIMITS.name, "姓名"],
+    [fields.username, STUDENT_LIMITS.username, "登录名"],
+    [fields.studentNo, STUDENT_LIMITS.studentNo, "学号"],
+  ]);
+  if (!checked.ok) return checked;
+  const [name = "", username = "", studentNo = ""] = checked.value;
+  if (name === "" || username === "" || fields.classId === "") return refuse();
+  const body: NewStudent = { name, username, class_id: fields.classId };
+  if (studentNo !== "") body.student_no = studentNo;
+  return accept(body);
+}
+
+/** A code can be renewed for an account that is active but not yet activated. */
+export const RENEWABLE_STATUS = "active";
+
+export type StudentAction = "renew" | "restore" | "reset" | "toggle";
+
+export interface ActionableStudent {
+  readonly status: string;
+  readonly activation_required: boolean;
+}
+
+/** The buttons of a student's row, in their order. */
+export function studentActions(student: ActionableStudent): StudentAction[] {
+  if (student.activation_required) {
+    if (student.status === RENEWABLE_STATUS) return ["renew"];
+    if (student.status === "disabled") return ["restore"];
+    return [];
+  }
+  return student.status === "active" ? ["reset", "toggle"] : ["toggle"];
+}
