@@ -1,0 +1,43 @@
+// A confirmation asked before an action that cannot be taken back, naming what it acts on.
+import { translate } from "@quillbrook/core";
+import { Button, Modal } from "@quillbrook/design-system";
+import type { ReactNode } from "react";
+
+interface ConfirmDialogProps {
+  locale: string;
+  /** The question, or null while nothing waits for confirmation. */
+  question: ReactNode | null;
+  title: string;
+  confirmLabel: string;
+  busy: boolean;
+  onConfirm: () => void;
+  onCancel: () => void;
+  uiId: string;
+  vvOffsetPx?: number;
+}
+
+export function ConfirmDialog(props: ConfirmDialogProps) {
+  const { locale, question, busy, onConfirm, onCancel, uiId } = props;
+  return (
+    <Modal
+      open={question !== null}
+      onClose={onCancel}
+      title={props.title}
+      closeAriaLabel={translate(locale, "common.close")}
+      vvOffsetPx={props.vvOffsetPx}
+      data-ui-id={uiId}
+      footer={
+        <div className="vq-row">
+          <Button variant="secondary" onClick={onCancel} data-ui-id={`${uiId}.cancel`}>
+            {translate(locale, "common.cancel")}
+          </Button>
+          <Button variant="danger" loading={busy} onClick={onConfirm} data-ui-id={`${uiId}.confirm`}>
+            {props.confirmLabel}
+          </Button>
+        </div>
+      }
+    >
+      <p>{question}</p>
+    </Modal>
+  );
+}

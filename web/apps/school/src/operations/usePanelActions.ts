@@ -1,0 +1,60 @@
+// The action state every operations panel shares: one action at a time under a busy key, the
+// notice and the action error cleared when an action starts, and nothing applied once the panel
+// is gone.
+import { errorText } from "@quillbrook/core";
+import { useCallback, useEffect, useRef, useState } from "react";
+
+export interface PanelActions {
+  readonly busy: string | null;
+  readonly notice: string;
+  readonly error: string;
+  readonly setNotice: (text: string) => void;
+  readonly setError: (text: string) => void;
+  /** Shows the text of a thrown value as the action error. */
+  readonly fail: (error: unknown) => void;
+  /** True while the panel is still on screen. */
+  readonly live: () => boolean;
+  /**
+   * Runs `work` under `key` unless another action runs; `done` receives its result while the panel
+   * is still on screen; a failure becomes the action error.
+   */
+  readonly run: <T>(key: string, work: () => Promise<T>, done?: (result: T) => void) => Promise<void>;
+}
+
+export function usePanelActions(locale: string): PanelActions {
+  const [busy, setBusy] = useState<string | null>(null);
+  const [notice, setNotice] = useState("");
+  const [error, setError] = useState("");
+  const running = useRef<string | null>(null);
+  const mounted = useRef(true);
+  useEffect(() => {
+    mounted.current = true;
+    return () => {
+      mounted.current = false;
+    };
+  }, []);
+  const live = useCallback(() => mounted.current, []);
+  const fail = useCallback((caught: unknown) => setError(errorText(caught, locale)), [locale]);
+
+  const run = useCallback(
+    async <T>(key: string, work: () => Promise<T>, done?: (result: T) => void) => {
+      if (running.current !== null) return;
+      running.current = key;
+      setBusy(key);
+      setNotice("");
+      setError("");
+      try {
+        const result = await work();
+        if (mounted.current) done?.(result);
+      } catch (caught) {
+        if (mounted.current) fail(caught);
+      } finally {
+        running.current = null;
+        if (mounted.current) setBusy(null);
+      }
+    },
+    [fail],
+  );
+
+  return { busy, notice, error, setNotice, setError, fail, live, run };
+}
