@@ -1,7 +1,7 @@
 // Pieces every operations panel draws the same way: its notice and action error, its loading
 // and load-error states, and labelled form fields.
 import { errorText, translate } from "@quillbrook/core";
-import { Button, Card, EmptyState } from "@quillbrook/design-system";
+import { Button, Card, EmptyState, ErrorAlert } from "@quillbrook/design-system";
 import type { InputHTMLAttributes, ReactNode, SelectHTMLAttributes, TextareaHTMLAttributes } from "react";
 
 export function PanelMessages({ notice, error, uiPrefix }: { notice: string; error: string; uiPrefix: string }) {
@@ -10,9 +10,7 @@ export function PanelMessages({ notice, error, uiPrefix }: { notice: string; err
       <p role="status" data-ui-id={`${uiPrefix}.notice`} hidden={notice === ""}>
         {notice}
       </p>
-      <p role="alert" data-ui-id={`${uiPrefix}.error`} hidden={error === ""}>
-        {error}
-      </p>
+      {error !== "" ? <ErrorAlert data-ui-id={`${uiPrefix}.error`}>{error}</ErrorAlert> : null}
     </>
   );
 }
