@@ -132,14 +132,3 @@ export const READ_RECEIPT = {
   serverTime: ["server_time", "serverTime"],
   contentHash: ["content_hash", "contentHash"],
 } as const;
-
-// --- School operations: subject assignments ---------------------------------------------------
-
-/**
- * A subject assigned to a teacher in a class is later removed through a path that ends in the
- * subject itself, so a subject that a path would split or re-read is refused when it is assigned:
- * it may not contain any of these characters, nor be one of the dot segments.
- */
-export const ASSIGNMENT_SUBJECT_FORBIDDEN = ["/", "\\", "%"] as const;
-export const ASSIGNMENT_SUBJECT_DOT_SEGMENTS = [".", ".."] as const;
-export const INVALID_SUBJECT_CODE = "INVALID_SUBJECT";
