@@ -1,6 +1,7 @@
 #include "app/context.hpp"
 
 #include "app/permission_table.hpp"
+#include "webhost/main_window.hpp"
 
 namespace qb::app {
 namespace generated {
@@ -33,7 +34,7 @@ Result<webhost::Context> build_context() {
     context.package.package_name = "quillbrook-school";
 
     webhost::WindowConfig main_window;
-    main_window.label = "main";
+    main_window.label = std::string(webhost::k_main_window_label);
     main_window.url = "index.html";
     main_window.title = k_product_name;
     main_window.width = 1080;

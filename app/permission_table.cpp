@@ -6,6 +6,7 @@
 #include "app/context.hpp"
 #include "base/fatal.hpp"
 #include "webhost/core_plugins.hpp"
+#include "webhost/main_window.hpp"
 #include "webhost/manifest.hpp"
 #include "webhost/plugins/dialog.hpp"
 #include "webhost/plugins/fs.hpp"
@@ -127,7 +128,10 @@ PermissionTable make_permission_table(std::string_view service_host) {
         resolve_permission(table.manifests, entry.permission, commands);
         for (std::string& command : commands) {
             table.allowed[std::move(command)].push_back(
-                CommandGrant{webhost::ExecutionContext::Local, {"main"}, {}, entry.scope});
+                CommandGrant{webhost::ExecutionContext::Local,
+                             {std::string(webhost::k_main_window_label)},
+                             {},
+                             entry.scope});
         }
     }
     const Json api{{"url", service_api_pattern(service_host)}};

@@ -4,6 +4,7 @@
 #include "webhost/application.hpp"
 #include "webhost/args.hpp"
 #include "webhost/channel.hpp"
+#include "webhost/main_window.hpp"
 
 namespace qb::push {
 namespace {
@@ -100,7 +101,7 @@ PushReceipt platform_push_call(std::string_view /*method*/) {
 }
 
 Result<void> ensure_push_window(const webhost::Call& call) {
-    if (!call.window() || call.window()->label() != "main") {
+    if (!call.window() || !webhost::is_main_window(call.window()->label())) {
         return fail(std::string(k_push_window_refusal));
     }
     return {};

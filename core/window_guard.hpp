@@ -3,19 +3,13 @@
 // error (the file broker's is below).
 #pragma once
 
-#include <string_view>
-
 #include "base/result.hpp"
+#include "webhost/main_window.hpp"
 #include "webhost/window.hpp"
 
 namespace qb::core {
 
-inline constexpr std::string_view k_main_window_label = "main";
-
-// Exactly the four bytes "main": no case folding, no trimming.
-inline bool is_main_window(std::string_view label) {
-    return label == k_main_window_label;
-}
+using webhost::is_main_window;
 
 Result<void> ensure_files_main_window(const webhost::Window& window);
 
