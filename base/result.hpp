@@ -114,3 +114,23 @@ class [[nodiscard]] Result<void, E> {
     }                                              \
     lhs = std::move(tmp).value()
 // NOLINTEND(bugprone-macro-parentheses)
+
+// The same two for coroutines, which leave with co_return.
+#define QB_CO_TRY(expr)                                              \
+    do {                                                             \
+        auto&& qb_try_result_ = (expr);                              \
+        if (!qb_try_result_) {                                       \
+            co_return ::qb::fail(std::move(qb_try_result_).error()); \
+        }                                                            \
+    } while (false)
+
+// NOLINTBEGIN(bugprone-macro-parentheses)
+#define QB_CO_TRY_ASSIGN(lhs, expr) \
+    QB_CO_TRY_ASSIGN_IMPL(QB_CONCAT(qb_co_try_tmp_, __LINE__), lhs, expr)
+#define QB_CO_TRY_ASSIGN_IMPL(tmp, lhs, expr)         \
+    auto&& tmp = (expr);                              \
+    if (!tmp) {                                       \
+        co_return ::qb::fail(std::move(tmp).error()); \
+    }                                                 \
+    lhs = std::move(tmp).value()
+// NOLINTEND(bugprone-macro-parentheses)

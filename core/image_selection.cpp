@@ -166,14 +166,9 @@ std::optional<ImageType> recognise_image(std::span<const std::byte> bytes) {
 asio::awaitable<Result<ImageSelection>> native_pick_images(
     std::shared_ptr<const webhost::Window> window, std::shared_ptr<NativeFileBroker> state,
     std::string operation_id, std::string generation) {
-    if (auto guard = ensure_files_main_window(*window); !guard) {
-        co_return fail(std::move(guard).error());
-    }
-    auto claimed = claim_file_operation(*state, operation_id, generation);
-    if (!claimed) {
-        co_return fail(std::move(claimed).error());
-    }
-    const OperationHandle handle = std::move(claimed).value();
+    QB_CO_TRY(ensure_files_main_window(*window));
+    QB_CO_TRY_ASSIGN(const OperationHandle handle,
+                     claim_file_operation(*state, operation_id, generation));
     FileOperationEndGuard end_guard(state, handle);
 
     platform::FileDialogRequest request;
@@ -184,30 +179,22 @@ asio::awaitable<Result<ImageSelection>> native_pick_images(
     request.extensions = {"png", "jpg", "jpeg", "webp"};
     DialogWait waited = co_await show_dialog_and_wait(state->dialogs(), std::move(request), handle);
 
-    if (auto ended = check_dialog_wait(waited, handle); !ended) {
-        co_return fail(std::move(ended).error());
-    }
+    QB_CO_TRY(check_dialog_wait(waited, handle));
     if (waited.answer.cancelled) {
         co_return cancelled(handle);
     }
-    auto current = still_matches(*state, handle);
+    QB_CO_TRY_ASSIGN(const bool current, still_matches(*state, handle));
     if (!current) {
-        co_return fail(std::move(current).error());
-    }
-    if (!*current) {
         co_return cancelled(handle);
     }
     if (waited.answer.locations.size() > k_max_images) {
         co_return fail(file_text::k_too_many_images);
     }
-    auto picked = read_entries(*state, handle, waited.answer.locations);
+    QB_CO_TRY_ASSIGN(auto picked, read_entries(*state, handle, waited.answer.locations));
     if (!picked) {
-        co_return fail(std::move(picked).error());
-    }
-    if (!*picked) {
         co_return cancelled(handle);
     }
-    co_return store_images(*state, handle, std::move(**picked), end_guard);
+    co_return store_images(*state, handle, std::move(*picked), end_guard);
 }
 
 Result<SecureBytes> native_read_selected_image(const webhost::Window& window,

@@ -72,17 +72,12 @@ Result<Selection> store_save_target(NativeFileBroker& broker, const OperationHan
 asio::awaitable<Result<Selection>> native_select_save_target(
     std::shared_ptr<const webhost::Window> window, std::shared_ptr<NativeFileBroker> state,
     std::string operation_id, std::string generation, std::string filename, SaveKind kind) {
-    if (auto guard = ensure_files_main_window(*window); !guard) {
-        co_return fail(std::move(guard).error());
-    }
+    QB_CO_TRY(ensure_files_main_window(*window));
     if (!check_save_file_name(filename, kind)) {
         co_return fail(file_text::k_invalid_save_name);
     }
-    auto claimed = claim_file_operation(*state, operation_id, generation);
-    if (!claimed) {
-        co_return fail(std::move(claimed).error());
-    }
-    const OperationHandle handle = std::move(claimed).value();
+    QB_CO_TRY_ASSIGN(const OperationHandle handle,
+                     claim_file_operation(*state, operation_id, generation));
     FileOperationEndGuard end_guard(state, handle);
 
     platform::FileDialogRequest request;
@@ -94,9 +89,7 @@ asio::awaitable<Result<Selection>> native_select_save_target(
     request.extensions = {std::string(save_kind_text(kind))};
     DialogWait waited = co_await show_dialog_and_wait(state->dialogs(), std::move(request), handle);
 
-    if (auto ended = check_dialog_wait(waited, handle); !ended) {
-        co_return fail(std::move(ended).error());
-    }
+    QB_CO_TRY(check_dialog_wait(waited, handle));
     if (waited.answer.cancelled) {
         co_return cancelled(handle);
     }
