@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/poisonable_mutex.hpp"
 #include "core/native_bridge.hpp"
-#include "core/poison_lock.hpp"
 
 namespace qb::core {
 

@@ -13,10 +13,10 @@
 #include <optional>
 #include <string>
 
+#include "base/poisonable_mutex.hpp"
 #include "base/result.hpp"
 #include "core/file_records.hpp"
 #include "core/operation_handle.hpp"
-#include "core/poison_lock.hpp"
 #include "core/recent_ids.hpp"
 #include "platform/file_dialogs.hpp"
 #include "platform/save_files.hpp"
@@ -114,10 +114,10 @@ class FileOperationEndGuard {
 Result<Capabilities> native_file_capabilities(const webhost::Window& window);
 // Starts the operation's deadline watcher on `runtime`.
 Result<BeginReceipt> native_begin_file_operation(const webhost::Window& window,
-                                                 const std::shared_ptr<NativeFileBroker>& state,
+                                                 const std::shared_ptr<NativeFileBroker>& broker,
                                                  const std::string& operation_id,
                                                  const asio::any_io_executor& runtime);
-Result<bool> native_cancel_file_operation(const webhost::Window& window, NativeFileBroker& state,
+Result<bool> native_cancel_file_operation(const webhost::Window& window, NativeFileBroker& broker,
                                           std::string_view operation_id,
                                           std::string_view generation);
 

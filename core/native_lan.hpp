@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "base/poisonable_mutex.hpp"
 #include "core/android_scope.hpp"
 #include "core/ios_scope.hpp"
-#include "core/poison_lock.hpp"
 
 namespace qb::core {
 

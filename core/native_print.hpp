@@ -8,8 +8,8 @@
 #include <string>
 #include <variant>
 
+#include "base/poisonable_mutex.hpp"
 #include "core/operation_handle.hpp"
-#include "core/poison_lock.hpp"
 
 namespace qb::core {
 

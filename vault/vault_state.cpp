@@ -1,7 +1,6 @@
 #include "vault/vault_state.hpp"
 
 #include <array>
-#include <exception>
 #include <utility>
 
 #include "webhost/application.hpp"
@@ -27,25 +26,7 @@ constexpr std::string_view k_env = "prod";
 
 VaultState::VaultState(platform::CredentialTarget target,
                        std::unique_ptr<platform::CredentialStore> backend)
-    : m_target(std::move(target)), m_backend(std::move(backend)) {}
-
-VaultState::Guard::Guard(VaultState& state)
-    : m_state(&state), m_lock(state.m_mutex), m_exceptions(std::uncaught_exceptions()) {}
-
-VaultState::Guard::~Guard() {
-    // Left by an exception: whatever the holder was doing may be half done.
-    if (m_lock.owns_lock() && std::uncaught_exceptions() > m_exceptions) {
-        m_state->m_poisoned = true;
-    }
-}
-
-std::optional<VaultState::Guard> VaultState::lock() {
-    Guard guard(*this);
-    if (m_poisoned) {
-        return std::nullopt;
-    }
-    return std::optional<Guard>(std::move(guard));
-}
+    : m_store(VaultStore{std::move(target), std::move(backend)}) {}
 
 std::optional<std::string_view> edition_role(std::string_view identifier) {
     for (const Edition& edition : k_editions) {

@@ -5,10 +5,10 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string_view>
 
+#include "base/poisonable_mutex.hpp"
 #include "base/result.hpp"
 #include "platform/credential_store.hpp"
 
@@ -18,42 +18,27 @@ class App;
 
 namespace qb::vault {
 
+// What the lock guards: both set by setup, or neither.
+struct VaultStore {
+    std::optional<platform::CredentialTarget> target;
+    std::unique_ptr<platform::CredentialStore> backend;
+
+    bool present() const { return target && backend != nullptr; }
+};
+
 class VaultState {
   public:
+    using Guard = PoisonableMutex<VaultStore>::Guard;
+
     VaultState() = default;
     VaultState(platform::CredentialTarget target,
                std::unique_ptr<platform::CredentialStore> backend);
 
-    class Guard {
-      public:
-        ~Guard();
-        Guard(Guard&& other) noexcept = default;
-        Guard& operator=(Guard&&) = delete;
-        Guard(const Guard&) = delete;
-        Guard& operator=(const Guard&) = delete;
-
-        const std::optional<platform::CredentialTarget>& target() const {
-            return m_state->m_target;
-        }
-        platform::CredentialStore* backend() const { return m_state->m_backend.get(); }
-
-      private:
-        friend class VaultState;
-        explicit Guard(VaultState& state);
-
-        VaultState* m_state;
-        std::unique_lock<std::mutex> m_lock;
-        int m_exceptions;
-    };
-
     // Nothing when an earlier holder left the lock poisoned.
-    std::optional<Guard> lock();
+    std::optional<Guard> lock() { return m_store.lock(); }
 
   private:
-    std::mutex m_mutex;
-    bool m_poisoned = false;  // guarded by m_mutex
-    std::optional<platform::CredentialTarget> m_target;
-    std::unique_ptr<platform::CredentialStore> m_backend;
+    PoisonableMutex<VaultStore> m_store;
 };
 
 // The role of an edition identifier, from the compiled-in edition table; nothing when the

@@ -1,6 +1,6 @@
-// A mutex around a value that remembers whether a holder left by an exception. A broker's state
-// may be half-changed at that point, so every later lock() refuses it until restart; the few
-// paths that only clean up may still take it with lock_even_if_poisoned().
+// A mutex around a value that remembers whether a holder left by an exception. The value may be
+// half-changed at that point, so every later lock() refuses it until restart; the few paths that
+// only clean up may still take it with lock_even_if_poisoned().
 #pragma once
 
 #include <atomic>
@@ -9,7 +9,7 @@
 #include <optional>
 #include <utility>
 
-namespace qb::core {
+namespace qb {
 
 template <typename T>
 class PoisonableMutex {
@@ -66,4 +66,4 @@ class PoisonableMutex {
     T m_value;
 };
 
-}  // namespace qb::core
+}  // namespace qb
