@@ -4,13 +4,12 @@
 
 #include "vault/json_text.hpp"
 #include "vault/vault_record.hpp"
+#include "webhost/main_window.hpp"
 
 namespace qb::vault {
 namespace {
 
 using platform::StoreError;
-
-constexpr std::string_view k_main_window = "main";
 
 SecureBytes text_reply(std::string_view text) {
     const auto bytes = as_bytes(text);
@@ -44,7 +43,7 @@ std::uint64_t now_milliseconds() {
 // check, the lock.
 Result<VaultState::Guard, VaultError> enter(std::string_view window_label, VaultState& state,
                                             std::span<const std::byte> args) {
-    if (window_label != k_main_window || !is_no_args(args)) {
+    if (!webhost::is_main_window(window_label) || !is_no_args(args)) {
         return fail(VaultError::denied);
     }
     auto guard = state.lock();
@@ -54,14 +53,16 @@ Result<VaultState::Guard, VaultError> enter(std::string_view window_label, Vault
     return std::move(*guard);
 }
 
-bool has_store(const VaultState::Guard& guard) {
-    return guard.target() && guard.backend() != nullptr;
-}
-
 // Removes a damaged record; whether that works does not change the answer.
 VaultError drop_corrupt(const VaultState::Guard& guard) {
-    static_cast<void>(guard.backend()->remove(*guard.target()));
+    static_cast<void>(guard->backend->remove(*guard->target));
     return VaultError::corrupt;
+}
+
+// A failed read, with a damaged record dropped on the way.
+VaultError read_failure(const VaultState::Guard& guard, StoreError error) {
+    const VaultError answer = vault_error_from_store(error, StoreStep::Read);
+    return answer == VaultError::corrupt ? drop_corrupt(guard) : answer;
 }
 
 }  // namespace
@@ -69,50 +70,34 @@ VaultError drop_corrupt(const VaultState::Guard& guard) {
 VaultReply vault_status(std::string_view window_label, VaultState& state,
                         std::span<const std::byte> args) {
     QB_TRY_ASSIGN(VaultState::Guard guard, enter(window_label, state, args));
-    if (!has_store(guard)) {
+    if (!guard->present()) {
         return unsupported_status();
     }
-    const std::string_view backend = platform::backend_kind_name(guard.backend()->kind());
-    auto read = guard.backend()->read(*guard.target());
+    const std::string_view backend = platform::backend_kind_name(guard->backend->kind());
+    auto read = guard->backend->read(*guard->target);
     if (read) {
         // Present or absent only: the bytes themselves are not looked at, and they are wiped
         // as they go.
         return status_reply(read.value() ? "present" : "absent", backend);
     }
-    switch (read.error()) {
-        case StoreError::Locked:
-            return status_reply("locked", backend);
-        case StoreError::EmptyRecord:
-            return fail(drop_corrupt(guard));
-        case StoreError::Unavailable:
-            return unsupported_status();
-        case StoreError::AccessDenied:
-        case StoreError::Other:
-            break;
+    if (read.error() == StoreError::Locked) {
+        return status_reply("locked", backend);
     }
-    return fail(VaultError::denied);
+    if (read.error() == StoreError::Unavailable) {
+        return unsupported_status();
+    }
+    return fail(read_failure(guard, read.error()));
 }
 
 VaultReply vault_get(std::string_view window_label, VaultState& state,
                      std::span<const std::byte> args) {
     QB_TRY_ASSIGN(VaultState::Guard guard, enter(window_label, state, args));
-    if (!has_store(guard)) {
+    if (!guard->present()) {
         return fail(VaultError::unsupported);
     }
-    auto read = guard.backend()->read(*guard.target());
+    auto read = guard->backend->read(*guard->target);
     if (!read) {
-        switch (read.error()) {
-            case StoreError::Locked:
-                return fail(VaultError::locked);
-            case StoreError::EmptyRecord:
-                return fail(drop_corrupt(guard));
-            case StoreError::Unavailable:
-                return fail(VaultError::unsupported);
-            case StoreError::AccessDenied:
-            case StoreError::Other:
-                break;
-        }
-        return fail(VaultError::denied);
+        return fail(read_failure(guard, read.error()));
     }
     if (!read.value()) {
         return fail(VaultError::absent);
@@ -132,7 +117,7 @@ VaultReply vault_get(std::string_view window_label, VaultState& state,
 
 VaultReply vault_put(std::string_view window_label, VaultState& state,
                      std::span<const std::byte> args) {
-    if (window_label != k_main_window) {
+    if (!webhost::is_main_window(window_label)) {
         return fail(VaultError::denied);
     }
     const std::optional<PutArgs> put = read_put_args(args);
@@ -140,11 +125,12 @@ VaultReply vault_put(std::string_view window_label, VaultState& state,
         return fail(VaultError::write_failed);
     }
     const std::uint64_t saved_at = now_milliseconds();
-    auto guard = state.lock();
-    if (!guard) {
+    auto locked = state.lock();
+    if (!locked) {
         return fail(VaultError::write_failed);
     }
-    if (!has_store(*guard)) {
+    const VaultState::Guard& guard = *locked;
+    if (!guard->present()) {
         return fail(VaultError::unsupported);
     }
     if (!passes_id_rule(put->user_id) || !passes_id_rule(put->school_id)) {
@@ -154,45 +140,25 @@ VaultReply vault_put(std::string_view window_label, VaultState& state,
     if (record.empty() || record.size() > k_max_record_bytes) {
         return fail(VaultError::write_failed);
     }
-    auto written = guard->backend()->write(*guard->target(), record);
+    auto written = guard->backend->write(*guard->target, record);
     if (written) {
         return text_reply("{\"ok\":true}");
     }
-    switch (written.error()) {
-        case StoreError::Locked:
-            return fail(VaultError::locked);
-        case StoreError::Unavailable:
-            return fail(VaultError::unsupported);
-        case StoreError::AccessDenied:
-        case StoreError::EmptyRecord:
-        case StoreError::Other:
-            break;
-    }
-    return fail(VaultError::write_failed);
+    return fail(vault_error_from_store(written.error(), StoreStep::Write));
 }
 
 VaultReply vault_delete(std::string_view window_label, VaultState& state,
                         std::span<const std::byte> args) {
     QB_TRY_ASSIGN(VaultState::Guard guard, enter(window_label, state, args));
-    if (!has_store(guard)) {
+    if (!guard->present()) {
         return fail(VaultError::unsupported);
     }
-    auto removed = guard.backend()->remove(*guard.target());
+    auto removed = guard->backend->remove(*guard->target);
     if (removed) {
         return text_reply(removed.value() ? "{\"ok\":true,\"existed\":true}"
                                           : "{\"ok\":true,\"existed\":false}");
     }
-    switch (removed.error()) {
-        case StoreError::Locked:
-            return fail(VaultError::locked);
-        case StoreError::Unavailable:
-            return fail(VaultError::unsupported);
-        case StoreError::AccessDenied:
-        case StoreError::EmptyRecord:
-        case StoreError::Other:
-            break;
-    }
-    return fail(VaultError::write_failed);
+    return fail(vault_error_from_store(removed.error(), StoreStep::Write));
 }
 
 }  // namespace qb::vault
