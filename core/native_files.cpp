@@ -101,54 +101,54 @@ Result<Capabilities> native_file_capabilities(const webhost::Window& window) {
 }
 
 Result<BeginReceipt> native_begin_file_operation(const webhost::Window& window,
-                                                 const std::shared_ptr<NativeFileBroker>& state,
+                                                 const std::shared_ptr<NativeFileBroker>& broker,
                                                  const std::string& operation_id,
                                                  const asio::any_io_executor& runtime) {
     QB_TRY(ensure_files_main_window(window));
     std::optional<OperationHandle> begun;
     {
-        QB_TRY_ASSIGN(FileBrokerLock locked, lock_file_broker(*state));
-        FileBrokerState& broker = *locked;
-        discard_stale_file_operation(broker);
+        QB_TRY_ASSIGN(FileBrokerLock locked, lock_file_broker(*broker));
+        FileBrokerState& state = *locked;
+        discard_stale_file_operation(state);
         if (!is_uuid_v4(operation_id)) {
             return fail(file_text::k_invalid_operation_id);
         }
-        if (broker.current) {
+        if (state.current) {
             return fail(file_text::k_operation_in_progress);
         }
-        if (broker.recent_ids.contains(operation_id)) {
+        if (state.recent_ids.contains(operation_id)) {
             return fail(file_text::k_operation_id_reused);
         }
-        if (broker.generation_counter == std::numeric_limits<std::uint64_t>::max()) {
+        if (state.generation_counter == std::numeric_limits<std::uint64_t>::max()) {
             return fail(file_text::k_generations_exhausted);
         }
-        const std::uint64_t generation = broker.generation_counter + 1;
+        const std::uint64_t generation = state.generation_counter + 1;
         const auto deadline =
-            Clock::now() + std::chrono::duration_cast<Clock::duration>(state->lifetime());
+            Clock::now() + std::chrono::duration_cast<Clock::duration>(broker->lifetime());
         OperationHandle handle(operation_id, deadline, generation);
-        broker.generation_counter = generation;
-        broker.recent_ids.add(operation_id);
-        broker.current = FileOperation{handle, std::nullopt, {}, FileStage::Begun};
+        state.generation_counter = generation;
+        state.recent_ids.add(operation_id);
+        state.current = FileOperation{handle, std::nullopt, {}, FileStage::Begun};
         begun = std::move(handle);
     }
-    start_file_deadline_watcher(runtime, state, *begun);
+    start_file_deadline_watcher(runtime, broker, *begun);
     return BeginReceipt{operation_id, format_generation(begun->generation())};
 }
 
-Result<bool> native_cancel_file_operation(const webhost::Window& window, NativeFileBroker& state,
+Result<bool> native_cancel_file_operation(const webhost::Window& window, NativeFileBroker& broker,
                                           std::string_view operation_id,
                                           std::string_view generation) {
     QB_TRY(ensure_files_main_window(window));
-    QB_TRY_ASSIGN(FileBrokerLock locked, lock_file_broker(state));
-    FileBrokerState& broker = *locked;
+    QB_TRY_ASSIGN(FileBrokerLock locked, lock_file_broker(broker));
+    FileBrokerState& state = *locked;
     if (!parse_operation_generation(generation)) {
         return fail(file_text::k_invalid_generation);
     }
-    auto handle = check_file_operation_key(broker, operation_id, generation);
+    auto handle = check_file_operation_key(state, operation_id, generation);
     if (!handle) {
         return false;
     }
-    return clear_file_operation_if_matches(broker, *handle);
+    return clear_file_operation_if_matches(state, *handle);
 }
 
 namespace {
