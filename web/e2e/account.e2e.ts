@@ -122,3 +122,29 @@ test("sign-out revokes the token and returns to the sign-in screen", async ({ pa
   await expect(ui(page, "core.shell.title")).toHaveText("远山小学 · 学校");
   await expect(ui(page, "core.shell.bell")).toHaveAccessibleName("消息通知 1");
 });
+
+test("in a right-to-left language each label-and-value line keeps its label whole before its value", async ({ page, fake }) => {
+  await openInHostSignedIn(page, fake, { hash: "#/account" });
+  await ui(page, "sch.account.language").selectOption("ar");
+  await expect(page.locator("html")).toHaveAttribute("dir", "rtl");
+  const line = ui(page, "sch.account.timeZone");
+  await expect(line).toHaveText("School time zone: Asia/Shanghai");
+  // Where each character is drawn: the label reads left to right with its colon at its end, and
+  // the value stands after the label in reading order, that is to its left.
+  const placed = await line.evaluate((element) => {
+    const xOf = (node: Node, offset: number) => {
+      const range = document.createRange();
+      range.setStart(node, offset);
+      range.setEnd(node, offset + 1);
+      return range.getBoundingClientRect().x;
+    };
+    const label = element.querySelector('[data-ui-id="sch.account.timeZoneLabel"]')!.firstChild!;
+    const value = element.querySelector('[data-ui-id="sch.account.timeZoneValue"]')!.firstChild!;
+    const colon = (label.textContent ?? "").indexOf(":");
+    return { firstLetter: xOf(label, 0), colon: xOf(label, colon), valueEnd: xOf(value, (value.textContent ?? "").length - 1) };
+  });
+  expect(placed.colon).toBeGreaterThan(placed.firstLetter);
+  expect(placed.valueEnd).toBeLessThan(placed.firstLetter);
+  const identity = ui(page, "sch.account.identity");
+  await expect(identity).toHaveText("青溪实验中学 · admin");
+});

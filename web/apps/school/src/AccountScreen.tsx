@@ -56,13 +56,22 @@ function AccountPage({ ctx }: { ctx: ShellContext }) {
           <p className="vq-section-heading" data-ui-id="sch.account.greeting">
             {greetingFor(zone, displayName, locale)}
           </p>
-          <p className="vq-text-secondary">
-            {schoolName !== "" ? `${schoolName}${NAME_SEPARATOR}` : null}
+          {/* Each part of a label-and-value line keeps its own direction, so that a left-to-right
+              label or name in a right-to-left page stays in one piece before its value. */}
+          <p className="vq-text-secondary" data-ui-id="sch.account.identity">
+            {schoolName !== "" ? (
+              <>
+                <bdi>{schoolName}</bdi>
+                {NAME_SEPARATOR}
+              </>
+            ) : null}
             <BidiText variant="id">{user.username ?? user.id}</BidiText>
           </p>
           <p className="vq-text-secondary" data-ui-id="sch.account.timeZone">
-            {translatePair(locale, ZONE_LINE)}
-            <BidiText variant="id">{zone}</BidiText>
+            <bdi data-ui-id="sch.account.timeZoneLabel">{translatePair(locale, ZONE_LINE)}</bdi>
+            <BidiText variant="id" data-ui-id="sch.account.timeZoneValue">
+              {zone}
+            </BidiText>
           </p>
         </div>
       </Card>
