@@ -127,3 +127,49 @@ test("screenshots of the signed-in shell", async ({ page, fake }, testInfo) => {
   await expect(ui(page, "sch.messages.list")).toBeVisible();
   await page.screenshot({ path: testInfo.outputPath("shell-messages-narrow.png") });
 });
+
+test("the skip link shows while it has keyboard focus and hides again after", async ({ page, fake }) => {
+  await openInHostSignedIn(page, fake);
+  const skip = ui(page, "core.shell.skipLink");
+  await page.keyboard.press("Tab");
+  await expect(skip).toBeFocused();
+  const shown = await skip.boundingBox();
+  expect(shown && shown.width > 40 && shown.height >= 44 && shown.y >= 0).toBe(true);
+  await page.keyboard.press("Tab");
+  await expect(skip).not.toBeFocused();
+  const hidden = await skip.boundingBox();
+  expect(hidden && hidden.width <= 1 && hidden.height <= 1).toBe(true);
+});
+
+test("the heading that takes focus after a restore or a typed address shows no ring", async ({ page, fake }) => {
+  await openInHostSignedIn(page, fake);
+  const heading = page.getByRole("heading", { level: 1 });
+  await expect(heading).toBeFocused();
+  await expect(heading).toHaveCSS("outline-style", "none");
+  await page.evaluate(() => {
+    window.location.hash = "#/account";
+  });
+  await expect(heading).toHaveText(zh("account.title"));
+  await expect(heading).toBeFocused();
+  await expect(heading).toHaveCSS("outline-style", "none");
+  // Keyboard focus still has its ring.
+  await page.keyboard.press("Tab");
+  const focused = page.locator(":focus");
+  await expect(focused).toHaveCSS("outline-width", "3px");
+});
+
+for (const [width, navigation] of [
+  [1080, "side bar"],
+  [1023, "bottom bar"],
+] as const) {
+  test(`an empty screen fits the window without scrolling (${navigation})`, async ({ page, fake }) => {
+    await page.setViewportSize({ width, height: 700 });
+    await page.goto(fake.origin);
+    await expect(ui(page, "core.auth.submit")).toBeVisible();
+    const documentHeight = () => page.evaluate(() => document.documentElement.scrollHeight);
+    expect(await documentHeight()).toBe(700);
+    await openInHostSignedIn(page, fake);
+    await expect(ui(page, "sch.overview")).toBeVisible();
+    expect(await documentHeight()).toBe(700);
+  });
+}

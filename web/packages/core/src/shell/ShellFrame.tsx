@@ -66,10 +66,11 @@ export function ShellFrame(props: ShellFrameProps) {
 
   return (
     <div className="vq-shell" data-role={ctx.appId} ref={props.frameRef}>
-      <a className="vq-sr-only" href={ctx.route} onClick={focusMain} data-ui-id="core.shell.skipLink">
-        {t("common.skipToContent")}
-      </a>
       <header className="vq-topbar">
+        {/* Inside the banner, so that no content of the page stands outside a landmark. */}
+        <a className="vq-skip-link" href={ctx.route} onClick={focusMain} data-ui-id="core.shell.skipLink">
+          {t("common.skipToContent")}
+        </a>
         <div className="vq-topbar-title" data-ui-id="core.shell.title">
           {props.headerTitle ? props.headerTitle(ctx) : applicationTitle(locale, ctx.appId)}
         </div>

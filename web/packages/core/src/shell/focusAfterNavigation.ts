@@ -10,7 +10,9 @@ export function focusScreenTarget(region: ParentNode | null): void {
   const heading = marked ?? scope.querySelector<HTMLElement>("h1");
   if (!heading) return;
   if (!marked && !heading.hasAttribute("tabindex")) heading.setAttribute("tabindex", "-1");
-  heading.focus({ preventScroll: true });
+  // Script focus is not keyboard focus: engines that take the hint draw no ring for it.
+  const options: FocusOptions & { focusVisible?: boolean } = { preventScroll: true, focusVisible: false };
+  heading.focus(options);
 }
 
 /** Moves focus on the next frame after the route or the signed-in phase changes. */
