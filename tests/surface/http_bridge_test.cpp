@@ -2,6 +2,8 @@
 // the headless pipeline with the program's own permission table built for that server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <thread>
 
@@ -234,6 +236,30 @@ TEST_F(HttpBridgeTest, cancelling_a_pending_request_rejects_its_send) {
     EXPECT_EQ(answer.status, 400);
     EXPECT_EQ(answer.body, json_text("the request was cancelled"));
     get_json("/api/release?key=cancelled");
+}
+
+TEST_F(HttpBridgeTest, nothing_reaches_the_service_before_the_request_is_sent) {
+    const auto reached = [this](const std::string& path) {
+        const Json seen = stats()["requests"];
+        return std::count(seen.begin(), seen.end(), Json(path));
+    };
+    // A write that the page abandons before sending it never happens.
+    const std::string cancelled = "/api/echo?write=cancelled";
+    const std::string rid =
+        fetch(fetch_record("POST", s_server->url(cancelled), R"(,"data":[49])"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(reached(cancelled), 0) << "the request went out at fetch";
+    EXPECT_EQ(call("plugin:http|fetch_cancel", R"({"rid":)" + rid + "}").body, "null");
+    EXPECT_EQ(call("plugin:http|fetch_send", R"({"rid":)" + rid + "}").body, k_invalid_rid);
+    EXPECT_EQ(reached(cancelled), 0);
+
+    // One that is sent goes out then, once.
+    const std::string sent = "/api/echo?write=sent";
+    const std::string later = fetch(fetch_record("POST", s_server->url(sent), R"(,"data":[49])"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(reached(sent), 0) << "the request went out at fetch";
+    EXPECT_EQ(Json::parse(read_all(send(later)))["body"], "1");
+    EXPECT_EQ(reached(sent), 1);
 }
 
 TEST_F(HttpBridgeTest, a_redirect_is_not_followed_when_the_page_asks_for_none) {

@@ -53,6 +53,7 @@ struct Transfer {
 
     curl::Easy easy;
     curl::Slist header_list;
+    bool started = false;  // by fetch_send; until then nothing has gone on the network
     bool in_multi = false;
     char error_text[CURL_ERROR_SIZE] = {};
 
@@ -184,7 +185,8 @@ class HttpBridge::Engine {
         transfer->request = std::move(request).value();
         transfer->scopes = call.scopes();
         transfer->redirects_left = transfer->request.max_redirections;
-        post([this, transfer] { begin(transfer); });
+        // Only registered: nothing goes on the network before fetch_send.
+        post([this, transfer] { admit(transfer); });
         call.resolve(Json(rid));
     }
 
@@ -255,15 +257,10 @@ class HttpBridge::Engine {
         m_live.fetch_sub(1);
     }
 
-    void begin(const std::shared_ptr<Transfer>& shared) {
+    void admit(const std::shared_ptr<Transfer>& shared) {
         auto owned = std::make_unique<Transfer>(std::move(*shared));
-        Transfer& transfer = *owned;
-        transfer.engine = this;
-        m_transfers[transfer.rid] = std::move(owned);
-        if (auto started = configure(transfer); !started) {
-            transfer.finished = true;
-            transfer.failure = started.error().message;
-        }
+        owned->engine = this;
+        m_transfers[owned->rid] = std::move(owned);
     }
 
     Result<void> configure(Transfer& transfer) {
@@ -619,6 +616,13 @@ class HttpBridge::Engine {
             return;
         }
         transfer->waiting_send = std::move(call);
+        if (!transfer->started) {
+            transfer->started = true;
+            if (auto started = configure(*transfer); !started) {
+                transfer->finished = true;
+                transfer->failure = started.error().message;
+            }
+        }
         if (transfer->head_done) {
             deliver_head(*transfer);
             pump(*transfer);
