@@ -4,6 +4,7 @@
 //   node bridge_server.mjs <tls dir with server.crt and server.key>
 import { readFileSync } from "node:fs";
 import { createServer } from "node:https";
+import { brotliCompressSync, deflateSync, gzipSync } from "node:zlib";
 
 const tlsDir = process.argv[2];
 const stats = { requests: [], tlsErrors: 0, endlessClosed: 0 };
@@ -14,6 +15,25 @@ const pattern = (start, length) => {
   for (let i = 0; i < length; i++) out[i] = (start + i) % 251;
   return out;
 };
+
+// A zstd frame of raw (stored) blocks: valid for any decoder, and needs no zstd in node.
+const zstdStored = (data) => {
+  const head = Buffer.alloc(9);
+  head.writeUInt32LE(0xfd2fb528, 0);
+  head[4] = 0xa0; // single segment, 4-byte content size, no checksum
+  head.writeUInt32LE(data.length, 5);
+  const parts = [head];
+  const block = 128 * 1024;
+  let at = 0;
+  do {
+    const piece = data.subarray(at, at + block);
+    at += piece.length;
+    const header = (piece.length << 3) | (at >= data.length ? 1 : 0);
+    parts.push(Buffer.from([header & 0xff, (header >> 8) & 0xff, header >> 16]), piece);
+  } while (at < data.length);
+  return Buffer.concat(parts);
+};
+const encoders = { gzip: gzipSync, deflate: deflateSync, br: brotliCompressSync, zstd: zstdStored };
 
 const readBody = (request) =>
   new Promise((resolve) => {
@@ -65,6 +85,20 @@ const routes = {
     const total = Number(url.searchParams.get("bytes") || "0");
     response.writeHead(200, { "Content-Type": "application/octet-stream", "Content-Length": total });
     streamPattern(response, total);
+  },
+  // The pattern of `bytes` bytes in `coding`: only when the request asks for it, or regardless
+  // with force=1 (as a proxy that compresses whatever it forwards). x-wire-* tell what was sent.
+  "/api/encoded": (request, response, url) => {
+    const coding = url.searchParams.get("coding");
+    const body = pattern(0, Number(url.searchParams.get("bytes") || "0"));
+    const asked = (request.headers["accept-encoding"] || "").split(",").map((part) => part.trim().split(";")[0]);
+    const encode = encoders[coding] && (url.searchParams.get("force") === "1" || asked.includes(coding));
+    const wire = encode ? encoders[coding](body) : body;
+    const headers = { "Content-Type": "application/octet-stream", "Content-Length": wire.length,
+                      "X-Wire-Encoding": encode ? coding : "identity", "X-Wire-Length": wire.length };
+    if (encode) headers["Content-Encoding"] = coding;
+    response.writeHead(200, headers);
+    response.end(wire);
   },
   "/api/endless": (request, response) => {
     response.writeHead(200, { "Content-Type": "application/octet-stream" });

@@ -1,5 +1,6 @@
 // The HTTP bridge against a real HTTPS server on loopback, called as the page calls it through
 // the headless pipeline with the program's own permission table built for that server.
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +24,15 @@ constexpr std::size_t k_read_chunk = 64 * 1024;
 const std::string k_scope_refusal =
     json_text("the URL is not allowed by the scope of this command");
 const std::string k_invalid_rid = json_text("the HTTP resource id is not valid");
+
+// The bytes that the loopback server's pattern routes send.
+std::string pattern(std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) {
+        bytes[i] = static_cast<char>(i % 251);
+    }
+    return bytes;
+}
 
 std::string fetch_record(const std::string& method, const std::string& url,
                          const std::string& extra = "") {
@@ -260,6 +270,52 @@ TEST_F(HttpBridgeTest, nothing_reaches_the_service_before_the_request_is_sent) {
     EXPECT_EQ(reached(sent), 0) << "the request went out at fetch";
     EXPECT_EQ(Json::parse(read_all(send(later)))["body"], "1");
     EXPECT_EQ(reached(sent), 1);
+}
+
+TEST_F(HttpBridgeTest, a_compressed_answer_reaches_the_page_decoded) {
+    const curl_version_info_data* curl = curl_version_info(CURLVERSION_NOW);
+    std::vector<std::string> codings = {"gzip", "deflate"};
+    if ((curl->features & CURL_VERSION_BROTLI) != 0) {
+        codings.emplace_back("br");
+    }
+    if ((curl->features & CURL_VERSION_ZSTD) != 0) {
+        codings.emplace_back("zstd");
+    }
+    const Json asked = get_json("/api/echo?encodings")["headers"];
+    for (const std::string& coding : codings) {
+        EXPECT_NE(asked.value("accept-encoding", "").find(coding), std::string::npos) << coding;
+    }
+    const auto header = [](const Json& head,
+                           const std::string& name) -> std::optional<std::string> {
+        for (const Json& pair : head["headers"]) {
+            if (pair[0] == name) {
+                return pair[1].get<std::string>();
+            }
+        }
+        return std::nullopt;
+    };
+    // Asked for by the bridge, and sent regardless of the request (as some proxies do), small
+    // and spread over many pieces.
+    for (const std::string& coding : codings) {
+        for (const std::string force : {"0", "1"}) {
+            for (const std::size_t size : {std::size_t{1000}, std::size_t{700'000}}) {
+                SCOPED_TRACE(coding + " force=" + force + " bytes=" + std::to_string(size));
+                const Json head = send(fetch(fetch_record(
+                    "GET", s_server->url("/api/encoded?coding=" + coding + "&force=" + force
+                                         + "&bytes=" + std::to_string(size)))));
+                EXPECT_EQ(header(head, "x-wire-encoding"), coding);
+                EXPECT_EQ(header(head, "content-encoding"), std::nullopt);
+                EXPECT_EQ(header(head, "content-length"), std::nullopt);
+                EXPECT_TRUE(read_all(head) == pattern(size));
+            }
+        }
+    }
+    // An answer sent as it is keeps its length, which then matches the body.
+    const Json plain =
+        send(fetch(fetch_record("GET", s_server->url("/api/encoded?coding=identity&bytes=1000"))));
+    EXPECT_EQ(header(plain, "x-wire-encoding"), "identity");
+    EXPECT_EQ(header(plain, "content-length"), "1000");
+    EXPECT_EQ(read_all(plain).size(), 1000U);
 }
 
 TEST_F(HttpBridgeTest, a_redirect_is_not_followed_when_the_page_asks_for_none) {

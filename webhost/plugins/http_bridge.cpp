@@ -39,6 +39,26 @@ std::string_view trim(std::string_view text) {
     return text;
 }
 
+// Whether curl decodes the body: any content coding other than identity (one it cannot decode
+// fails the transfer).
+bool is_encoded(const std::vector<std::pair<std::string, std::string>>& headers) {
+    for (const auto& [name, value] : headers) {
+        if (name != "content-encoding") {
+            continue;
+        }
+        std::string_view rest = value;
+        while (!rest.empty()) {
+            const auto comma = rest.find(',');
+            const std::string_view coding = trim(rest.substr(0, comma));
+            if (!coding.empty() && lower(coding) != "identity") {
+                return true;
+            }
+            rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+        }
+    }
+    return false;
+}
+
 bool is_redirect(long status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
@@ -296,6 +316,8 @@ class HttpBridge::Engine {
         set(curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connect_ms)));
         set(curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
                              static_cast<long>(m_settings.total_timeout.count())));
+        // Every encoding this libcurl can decode is asked for, and the page gets the decoded body.
+        set(curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, ""));
         set(curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, k_curl_buffer_size));
         set(curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.error_text));
         set(curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer));
@@ -545,9 +567,14 @@ class HttpBridge::Engine {
         }
         const std::uint64_t body_rid = m_next_rid.fetch_add(1);
         OrderedJson headers = OrderedJson::array();
+        const bool decoded = is_encoded(transfer.headers);
         for (const auto& [name, value] : transfer.headers) {
             // As fetch does, the page never sees the cookies that the bridge keeps for it.
             if (name == "set-cookie" || name == "set-cookie2") {
+                continue;
+            }
+            // The page reads the decoded body: these two describe the bytes on the wire.
+            if (decoded && (name == "content-encoding" || name == "content-length")) {
                 continue;
             }
             headers.push_back(OrderedJson::array({name, value}));
