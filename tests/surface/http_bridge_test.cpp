@@ -25,6 +25,12 @@ const std::string k_scope_refusal =
     json_text("the URL is not allowed by the scope of this command");
 const std::string k_invalid_rid = json_text("the HTTP resource id is not valid");
 
+std::string lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
 // The bytes that the loopback server's pattern routes send.
 std::string pattern(std::size_t size) {
     std::string bytes(size, '\0');
@@ -270,6 +276,64 @@ TEST_F(HttpBridgeTest, nothing_reaches_the_service_before_the_request_is_sent) {
     EXPECT_EQ(reached(sent), 0) << "the request went out at fetch";
     EXPECT_EQ(Json::parse(read_all(send(later)))["body"], "1");
     EXPECT_EQ(reached(sent), 1);
+}
+
+TEST_F(HttpBridgeTest, request_headers_that_fetch_keeps_for_itself_never_reach_the_service) {
+    // Each sent with a value of the page's own; none may arrive with it.
+    const std::vector<std::string> forbidden = {
+        "Accept-Charset",
+        "Accept-Encoding",
+        "Access-Control-Request-Headers",
+        "Access-Control-Request-Method",
+        "Connection",
+        "Content-Length",
+        "Cookie",
+        "Cookie2",
+        "Date",
+        "DNT",
+        "Expect",
+        "Host",
+        "Keep-Alive",
+        "Origin",
+        "Referer",
+        "Set-Cookie",
+        "TE",
+        "Trailer",
+        "Transfer-Encoding",
+        "Upgrade",
+        "Via",
+        "Proxy-Authorization",
+        "Proxy-Connection",
+        "PROXY-X",
+        "Sec-Fetch-Site",
+        "Sec-CH-UA",
+        "sec-x",
+    };
+    // Names that only look like the forbidden ones pass.
+    const std::vector<std::string> allowed = {"X-Host",      "Secret",       "Proxyish",
+                                              "X-Sec-Fetch", "Cookies-Seen", "Hosts"};
+    const std::string k_value = "from-the-page";
+    std::string headers;
+    for (const auto* names : {&forbidden, &allowed}) {
+        for (const std::string& name : *names) {
+            headers += (headers.empty() ? "" : ",") + Json::array({name, k_value}).dump();
+        }
+    }
+    const std::string record = R"({"clientConfig":{"method":"POST","url":")"
+                               + s_server->url("/api/echo?headers") + R"(","headers":[)" + headers
+                               + R"(],"data":[49],"maxRedirections":0}})";
+    const Json echo = Json::parse(read_all(send(fetch(record))));
+    ASSERT_EQ(echo["body"], "1");
+    const Json& arrived = echo["headers"];
+    for (const std::string& name : forbidden) {
+        EXPECT_NE(arrived.value(lowered(name), ""), k_value) << name;
+    }
+    for (const std::string& name : allowed) {
+        EXPECT_EQ(arrived.value(lowered(name), ""), k_value) << name;
+    }
+    const auto page_values =
+        std::count_if(arrived.begin(), arrived.end(), [&](const Json& v) { return v == k_value; });
+    EXPECT_EQ(page_values, static_cast<std::ptrdiff_t>(allowed.size())) << arrived.dump();
 }
 
 TEST_F(HttpBridgeTest, a_compressed_answer_reaches_the_page_decoded) {
