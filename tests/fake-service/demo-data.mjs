@@ -1,9 +1,14 @@
+import { demoProfile, schoolData } from "./school-data.mjs";
+
 // Demo accounts and schools of the fake service. Passwords are fixed demo texts for a
 // loopback test server and never leave it.
 export const DEMO_PASSWORD = "quillbrook-demo";
 export const DEMO_SMS_CODE = "246810";
 
-export function demoData() {
+/** The data sets the service can start with: the demo school, or the large school. */
+export const DATA_SETS = ["demo", "large"];
+
+export function demoData(dataSet = "demo") {
   const schools = {
     "sch-qingxi": { id: "sch-qingxi", name: "青溪实验中学", school_timezone: "Asia/Shanghai" },
     "sch-other": { id: "sch-other", name: "远山小学", school_timezone: "Asia/Tokyo" },
@@ -19,6 +24,7 @@ export function demoData() {
     users,
     passwords: new Map(users.map((user) => [user.id, DEMO_PASSWORD])),
     notifications: demoNotifications(),
+    school: { ...schoolData(dataSet), profile: demoProfile() },
   };
 }
 

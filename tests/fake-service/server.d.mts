@@ -46,6 +46,8 @@ export function startFakeService(options?: {
   tls?: { key: Uint8Array | string; cert: Uint8Array | string };
   appDir?: string;
   mounts?: Record<string, string>;
+  /** "demo" (the default) or "large". */
+  dataSet?: "demo" | "large";
 }): Promise<FakeService>;
 
 export function makeTestCertificates(

@@ -3,6 +3,7 @@
 // overrides, a request log and the service clock header. It listens on loopback only.
 //
 //   node tests/fake-service/server.mjs [--port N] [--https-port N] [--tls-dir DIR] [--app-dir DIR]
+//                                      [--data-set demo|large]
 //
 // Control API (same origin, tests only):
 //   POST   /__control/reset          forget tokens, overrides, log and clock offset
@@ -20,7 +21,7 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { answerApi } from "./api.mjs";
 import { contract, webRoot } from "./contract.mjs";
-import { demoData } from "./demo-data.mjs";
+import { DATA_SETS, demoData } from "./demo-data.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const { API_PREFIX, HEADERS } = contract;
@@ -60,8 +61,8 @@ const MEDIA_TYPES = {
  * @property {string|null} [serverNow]  the "X-Server-Now" text, or null to leave it out
  */
 
-function freshState() {
-  return { data: demoData(), tokens: new Map(), smsCodes: new Map(), overrides: [], log: [], clockOffsetMs: 0 };
+function freshState(dataSet) {
+  return { data: demoData(dataSet), tokens: new Map(), smsCodes: new Map(), overrides: [], log: [], clockOffsetMs: 0 };
 }
 
 function readBody(request) {
@@ -206,9 +207,11 @@ export async function startFakeService(options = {}) {
   const host = options.host ?? "127.0.0.1";
   const appDir = options.appDir ?? path.join(webRoot, "apps/school/dist");
   const mounts = Object.entries(options.mounts ?? {});
-  let state = freshState();
+  const dataSet = options.dataSet ?? "demo";
+  if (!DATA_SETS.includes(dataSet)) throw new Error(`unknown data set ${dataSet}`);
+  let state = freshState(dataSet);
   const reset = () => {
-    state = freshState();
+    state = freshState(dataSet);
   };
 
   async function handle(request, response) {
@@ -325,6 +328,7 @@ if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.me
     httpsPort: httpsPort === undefined ? undefined : Number(httpsPort),
     tls,
     appDir: argument("--app-dir"),
+    dataSet: argument("--data-set"),
   });
   process.stdout.write(`${JSON.stringify({ http: service.httpOrigin, https: service.httpsOrigin, ca: caFile })}\n`);
   const stop = () => service.close().then(() => process.exit(0));

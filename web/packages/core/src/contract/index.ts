@@ -132,3 +132,138 @@ export const READ_RECEIPT = {
   serverTime: ["server_time", "serverTime"],
   contentHash: ["content_hash", "contentHash"],
 } as const;
+
+// --- School administration ----------------------------------------------------------------------
+//
+// Every list read answers a bare JSON array as its payload. Identifiers that enter a path match
+// SCHOOL_ID_PATTERN and are percent-encoded; queries are built with URLSearchParams.
+
+/** Shape of every identifier that the school client places in a path. */
+export const SCHOOL_ID_PATTERN = /^[A-Za-z0-9_-]{1,128}$/;
+
+/**
+ * Service paths of the school administration. A `…Suffix` follows "/" and an id below its base;
+ * reads are GET, `del` is DELETE, profile and class edits are PATCH, every other write is POST.
+ */
+export const SCHOOL_PATHS = {
+  /** GET: the school's dashboard summary (counts, rates, alerts). */
+  dashboardSummary: "/api/dashboard/school-summary",
+  /** GET with the drill-down query (grade, subject). */
+  adminDrilldown: "/api/dashboard/admin-drilldown",
+  /** GET the school profile; PATCH it. */
+  profile: "/api/org/school",
+  /** GET the class list; POST a new class. `classes/{id}`: PATCH edits the class. */
+  classes: "/api/org/classes",
+  /** `classes/{id}/teachers`: GET assignments, POST one; DELETE `…/teachers/{teacher id}/{subject}`. */
+  classTeachersSuffix: "/teachers",
+  /** `classes/{id}/students`: GET the roster; DELETE `…/students/{student id}` removes one. */
+  classStudentsSuffix: "/students",
+  /** `classes/{id}/roster-export`: GET the roster as CSV inside the envelope. */
+  classRosterExportSuffix: "/roster-export",
+  /** GET with role or status query; POST a new user. */
+  users: "/api/org/users",
+  /** POST {class_id, csv}. */
+  usersImport: "/api/org/users/import",
+  /** `users/{id}/status`: POST {status, expected_status, reason?}. */
+  userStatusSuffix: "/status",
+  /** `users/{id}/activation`: POST renews (or restores) the one-time activation code. */
+  userActivationSuffix: "/activation",
+  /** `users/{id}/reset-password`: POST {confirm: true}. */
+  userResetSuffix: "/reset-password",
+  /** `users/{id}/approval-notice`: POST {} sends an approved applicant's notice again. */
+  teacherActionSuffix: "/approval-notice",
+  /** GET the registration applications that wait for review. */
+  pendingRegistrations: "/api/org/registrations/pending",
+  /** GET with `limit`; `teacher-invitations/{id}/revoke`: POST {expected_revision}. */
+  invitations: "/api/teacher-invitations",
+  invitationRevokeSuffix: "/revoke",
+  /** POST {request_id, entries}; GET `…/batches/{request id}` for a batch's outcome. */
+  invitationBatches: "/api/teacher-invitations/batches",
+  /** GET the device list; POST a new device; `devices/{id}`: DELETE; `devices/{id}/test`: POST {}. */
+  devices: "/api/devices",
+  deviceTestSuffix: "/test",
+  /** GET the print agents' status. */
+  agentStatus: "/api/print-agents/status",
+  /** POST {} for a new pairing code. */
+  agentPairing: "/api/print-agents/pairing-codes",
+  /** GET with q, action, limit. */
+  audit: "/api/audit-logs",
+  /** GET with format, q, action: the matching entries as CSV inside the envelope. */
+  auditExport: "/api/audit-logs/export",
+} as const;
+
+/** Query members of the school reads. */
+export const SCHOOL_QUERY = {
+  grade: "grade",
+  subject: "subject",
+  role: "role",
+  status: "status",
+  limit: "limit",
+  q: "q",
+  action: "action",
+  format: "format",
+} as const;
+
+/** The `format` value of the audit export. */
+export const AUDIT_EXPORT_FORMAT = "csv";
+/** How many invitations the teachers panel reads. */
+export const INVITATION_LIST_LIMIT = 100;
+
+/** Role values of school users. */
+export const SCHOOL_ROLES = ["admin", "teacher", "student", "parent", "staff"] as const;
+export const TEACHER_ROLE = "teacher";
+export const STUDENT_ROLE = "student";
+/** User statuses; "disabled" is also the reject decision of a review. */
+export const USER_STATUSES = ["active", "pending", "disabled"] as const;
+
+/** Invitation states and the batch status words. */
+export const INVITATION_STATES = ["pending", "expired", "revoked", "consumed"] as const;
+export const INVITATION_BATCH_STATUS = { completed: "completed", waiting: "pending" } as const;
+/** A batch request id: this prefix and 32 lower-case hexadecimal digits. */
+export const INVITATION_REQUEST_PREFIX = "tinv_";
+
+/** Activation purposes: a new account's (or renewed) code, or the code of a password reset. */
+export const ACTIVATION_PURPOSES = { activation: "activation", reset: "password_reset" } as const;
+
+/** Device kinds (the first is the default for an unknown kind) and status words. */
+export const DEVICE_TYPES = ["printer", "scanner", "mfp"] as const;
+export const DEVICE_STATUS = { online: "online", offline: "offline" } as const;
+export const DEFAULT_CALIBRATION_STATUS = "unknown";
+
+/**
+ * A subject that cannot travel inside a path segment: the assignment of such a subject is
+ * refused (client and service), so every assignment can also be removed.
+ */
+export const UNSAFE_PATH_SUBJECT = /[\\/%]|^\.{1,2}$/;
+
+/** Members of the dashboard summary. */
+export const SUMMARY_FIELDS = {
+  counts: "counts",
+  submissionRate: "submissionRate",
+  pendingReviewTasks: "pendingReviewTasks",
+  anomalies: "anomalies",
+  gradeCompare: "gradeCompare",
+  subjectRank: "subjectRank",
+} as const;
+/** The count names inside `counts`; the fallback rate is graded answers of students. */
+export const SUMMARY_COUNTS = ["teachers", "students", "classes", "papers", "tasks", "gradedAnswers", "devices", "reports"] as const;
+export const FALLBACK_RATE_COUNTS = { numerator: "gradedAnswers", denominator: "students", capWhenEmpty: "tasks" } as const;
+/** Service alert severities: one is dropped, one marks a pending approval, others are warnings. */
+export const ALERT_SEVERITY = { ignorable: "info", pendingApproval: "pending_approval" } as const;
+
+/** Task status words of the drill-down. */
+export const TASK_STATUS = {
+  collecting: "collecting",
+  underReview: "reviewing",
+  reviewPending: "pending_review",
+  published: "published",
+} as const;
+/** The task's second status field and its value for a publication that waits for review. */
+export const TASK_PUBLISH_FIELD = "publish_status";
+export const TASK_PUBLISH_PENDING = "pending";
+/** The drill-down class's excellent-count object and its count member. */
+export const EXCELLENT_FIELD = "excellent";
+export const EXCELLENT_COUNT_FIELD = "count";
+
+/** Members of the CSV exports' payloads. */
+export const CSV_EXPORT_FIELDS = { csv: "csv", filename: "filename", count: "count" } as const;

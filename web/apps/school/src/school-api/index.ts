@@ -1,0 +1,13 @@
+// The school edition's typed layer over the service: request operations, checked records, the
+// shared fixed lists and the browser CSV download.
+export * from "./accounts";
+export { cleanCsvFilename, csvBytes, downloadCsv, CSV_MEDIA_TYPE, DEFAULT_CSV_FILENAME, REVOKE_DELAY_MS } from "./csv";
+export * from "./devices";
+export * from "./drilldown";
+export { SCHOOL_ERRORS, SchoolApiError, type SchoolErrorCode } from "./errors";
+export * from "./figures";
+export * from "./lists";
+export * from "./overview";
+export { idSegment, subjectSegment, withQuery } from "./paths";
+export * from "./people";
+export * from "./requests";

@@ -1,0 +1,73 @@
+// The one load helper of the school screens: each load gets its own abort signal, a new load (a
+// refresh, a filter change, new inputs) aborts the one before it, and only the latest load's
+// answer is applied, never one that arrives after the screen is gone.
+import { useCallback, useEffect, useRef, useState, type DependencyList } from "react";
+
+export interface LoadState<T> {
+  /** The last record loaded; kept while a newer load runs and when it fails. */
+  readonly data: T | null;
+  /** The latest load's failure, or null once a load succeeds. */
+  readonly error: unknown;
+  readonly loading: boolean;
+}
+
+export interface LatestLoad<T> extends LoadState<T> {
+  /** Starts a new load with the current inputs. */
+  readonly reload: () => void;
+}
+
+interface Held<T> extends LoadState<T> {
+  readonly scope: string;
+}
+
+/**
+ * Loads on mount and whenever `deps` change. `scope` names whose data it is (such as the signed-in
+ * school): data of another scope is never shown, not even while the next load runs.
+ */
+export function useLatestLoad<T>(load: (signal: AbortSignal) => Promise<T>, deps: DependencyList, scope = ""): LatestLoad<T> {
+  const [held, setHeld] = useState<Held<T>>({ data: null, error: null, loading: true, scope });
+  const loadRef = useRef(load);
+  loadRef.current = load;
+  const scopeRef = useRef(scope);
+  scopeRef.current = scope;
+  const running = useRef<AbortController | null>(null);
+
+  const start = useCallback(() => {
+    running.current?.abort();
+    const controller = new AbortController();
+    running.current = controller;
+    const startedScope = scopeRef.current;
+    const isCurrent = () => running.current === controller && !controller.signal.aborted;
+    setHeld((previous) =>
+      previous.scope === startedScope
+        ? { ...previous, loading: true }
+        : { data: null, error: null, loading: true, scope: startedScope },
+    );
+    let pending: Promise<T>;
+    try {
+      pending = loadRef.current(controller.signal);
+    } catch (error) {
+      pending = Promise.reject(error);
+    }
+    pending.then(
+      (data) => {
+        if (isCurrent()) setHeld({ data, error: null, loading: false, scope: startedScope });
+      },
+      (error: unknown) => {
+        if (isCurrent()) setHeld((previous) => ({ ...previous, error, loading: false }));
+      },
+    );
+  }, []);
+
+  useEffect(() => {
+    start();
+    return () => {
+      running.current?.abort();
+      running.current = null;
+    };
+    // The caller's inputs decide when a new load starts.
+  }, [start, ...deps]);
+
+  if (held.scope !== scope) return { data: null, error: null, loading: true, reload: start };
+  return { data: held.data, error: held.error, loading: held.loading, reload: start };
+}
