@@ -46,7 +46,8 @@ step "in-host tests" bash tests/window/run-inhost.sh
 step "release build with the benchmarks" build_release
 step "sanitizer build" build_sanitized
 step "native tests under sanitizers" ctest --test-dir build-asan -j "$jobs" --output-on-failure -LE window
-step "web typecheck" bash -c "cd web && npx tsc -b"
+step "web typecheck" bash -c "cd web && npm run --silent typecheck"
+step "web lint" bash -c "cd web && npm run --silent lint"
 step "web unit tests" bash -c "cd web && npx vitest run"
 step "fake service tests" bash -c "cd web && npm run --silent test:fake-service"
 step "browser tests" bash -c "cd web && npx playwright test"

@@ -11,6 +11,15 @@ import { basename, dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { IntlMessageFormat } from "intl-messageformat";
 
+/** @typedef {import("@formatjs/icu-messageformat-parser").MessageFormatElement} Element */
+/** @typedef {import("@formatjs/icu-messageformat-parser").PluralElement} PluralElement */
+/** @typedef {import("@formatjs/icu-messageformat-parser").TYPE} ElementType */
+/** Argument name to the element kinds it appears as, and every plural element. */
+/** @typedef {{ types: Map<string, Set<string>>, plurals: PluralElement[] }} FoundArguments */
+/** Argument name to its kinds joined by "+". */
+/** @typedef {Record<string, string>} Signature */
+/** @typedef {(problem: string) => void} Report */
+
 export const REFERENCE_LOCALE = "en";
 
 export const DEFAULT_CATALOG_DIR = resolve(
@@ -19,6 +28,7 @@ export const DEFAULT_CATALOG_DIR = resolve(
 );
 
 // The element types of the message parser's syntax tree.
+/** @type {Partial<Record<ElementType, string>>} */
 const ELEMENT_TYPE_NAMES = {
   1: "argument",
   2: "number",
@@ -28,11 +38,11 @@ const ELEMENT_TYPE_NAMES = {
   6: "plural",
   8: "tag",
 };
-const LITERAL = 0;
-const POUND = 7;
-const SELECT = 5;
-const PLURAL = 6;
-const TAG = 8;
+const LITERAL = /** @type {import("@formatjs/icu-messageformat-parser").TYPE.literal} */ (0);
+const POUND = /** @type {import("@formatjs/icu-messageformat-parser").TYPE.pound} */ (7);
+const SELECT = /** @type {import("@formatjs/icu-messageformat-parser").TYPE.select} */ (5);
+const PLURAL = /** @type {import("@formatjs/icu-messageformat-parser").TYPE.plural} */ (6);
+const TAG = /** @type {import("@formatjs/icu-messageformat-parser").TYPE.tag} */ (8);
 
 // Numbers that reach every plural form of the 21 languages, fractions included.
 const SAMPLE_NUMBERS = [0, 1, 2, 3, 5, 11, 21, 22, 25, 100, 101, 1.5, 1000000];
@@ -40,6 +50,9 @@ const SAMPLE_NUMBERS = [0, 1, 2, 3, 5, 11, 21, 22, 25, 100, 101, 1.5, 1000000];
 /**
  * The arguments of a message: name to the sorted list of element types it appears as, plus
  * every plural element with its options, for the plural-form check.
+ * @param {Element[]} elements
+ * @param {FoundArguments} [found]
+ * @returns {FoundArguments}
  */
 function collectArguments(elements, found = { types: new Map(), plurals: [] }) {
   for (const element of elements) {
@@ -47,43 +60,68 @@ function collectArguments(elements, found = { types: new Map(), plurals: [] }) {
     const typeName = ELEMENT_TYPE_NAMES[element.type] ?? `unknown(${element.type})`;
     const kind =
       element.type === PLURAL ? (element.pluralType === "ordinal" ? "selectordinal" : "plural") : typeName;
-    if (!found.types.has(element.value)) found.types.set(element.value, new Set());
-    found.types.get(element.value).add(kind);
+    let kinds = found.types.get(element.value);
+    if (kinds === undefined) {
+      kinds = new Set();
+      found.types.set(element.value, kinds);
+    }
+    kinds.add(kind);
     if (element.type === PLURAL) found.plurals.push(element);
     if (element.type === PLURAL || element.type === SELECT) {
-      for (const option of Object.values(element.options)) collectArguments(option.value, found);
+      /** @type {import("@formatjs/icu-messageformat-parser").PluralOrSelectOption[]} */
+      const options = Object.values(element.options);
+      for (const option of options) collectArguments(option.value, found);
     }
     if (element.type === TAG) collectArguments(element.children, found);
   }
   return found;
 }
 
+/**
+ * @param {FoundArguments} found
+ * @returns {Signature}
+ */
 function signatureOf(found) {
+  /** @type {Signature} */
   const signature = {};
-  for (const name of [...found.types.keys()].sort()) {
-    signature[name] = [...found.types.get(name)].sort().join("+");
+  for (const [name, kinds] of [...found.types].sort(([left], [right]) => (left < right ? -1 : left > right ? 1 : 0))) {
+    signature[name] = [...kinds].sort().join("+");
   }
   return signature;
 }
 
+/**
+ * @param {Signature} left
+ * @param {Signature} right
+ */
 function sameSignature(left, right) {
   return JSON.stringify(left) === JSON.stringify(right);
 }
 
+/** @param {Signature} signature */
 function describeSignature(signature) {
   const names = Object.keys(signature);
   return names.length === 0 ? "no arguments" : names.map((name) => `${name}:${signature[name]}`).join(", ");
 }
 
+/**
+ * @param {string} text
+ * @param {string} locale
+ */
 function compile(text, locale) {
   return new IntlMessageFormat(text, locale, undefined, { requiresOtherClause: true });
 }
 
-/** The values of one trial run: every numeric argument set to `number`. */
+/**
+ * The values of one trial run: every numeric argument set to `number`.
+ * @param {Signature} signature
+ * @param {number} number
+ */
 function sampleValues(signature, number) {
+  /** @type {Record<string, unknown>} */
   const values = {};
   for (const [name, kinds] of Object.entries(signature)) {
-    if (kinds.includes("tag")) values[name] = (chunks) => chunks.join("");
+    if (kinds.includes("tag")) values[name] = (/** @type {string[]} */ chunks) => chunks.join("");
     else if (kinds.includes("date") || kinds.includes("time")) values[name] = new Date(0);
     else if (kinds.includes("select")) values[name] = "other";
     else if (kinds.includes("plural") || kinds.includes("selectordinal") || kinds.includes("number")) {
@@ -93,9 +131,15 @@ function sampleValues(signature, number) {
   return values;
 }
 
+/**
+ * @param {FoundArguments} found
+ * @param {string} locale
+ * @param {Report} report
+ */
 function checkPluralForms(found, locale, report) {
   for (const plural of found.plurals) {
     const rules = new Intl.PluralRules(locale, { type: plural.pluralType ?? "cardinal" });
+    /** @type {string[]} */
     const categories = rules.resolvedOptions().pluralCategories;
     const selectors = Object.keys(plural.options);
     for (const selector of selectors) {
@@ -111,10 +155,14 @@ function checkPluralForms(found, locale, report) {
   }
 }
 
+/**
+ * @param {string[]} keys
+ * @returns {{ ordered: true } | { ordered: false, at: string }}
+ */
 function isByteOrdered(keys) {
   for (let index = 1; index < keys.length; index += 1) {
-    if (Buffer.compare(Buffer.from(keys[index - 1]), Buffer.from(keys[index])) >= 0) {
-      return { ordered: false, at: keys[index] };
+    if (Buffer.compare(Buffer.from(keys[index - 1] ?? ""), Buffer.from(keys[index] ?? "")) >= 0) {
+      return { ordered: false, at: keys[index] ?? "" };
     }
   }
   return { ordered: true };
@@ -124,6 +172,8 @@ function isByteOrdered(keys) {
  * The member names of the top-level object that occur more than once. JSON.parse keeps the last
  * one silently, so a text written twice would lose the first without a word. Called only on text
  * that JSON.parse accepted.
+ * @param {string} text
+ * @returns {string[]}
  */
 function repeatedTopLevelKeys(text) {
   const seen = new Set();
@@ -150,6 +200,12 @@ function repeatedTopLevelKeys(text) {
   return repeated;
 }
 
+/**
+ * @param {string} path
+ * @param {string[]} problems
+ * @param {string} locale
+ * @returns {Record<string, unknown> | null}
+ */
 function readCatalog(path, problems, locale) {
   let parsed;
   let text;
@@ -157,7 +213,7 @@ function readCatalog(path, problems, locale) {
     text = readFileSync(path, "utf8");
     parsed = JSON.parse(text);
   } catch (error) {
-    problems.push(`${locale}: not valid JSON (${error.message})`);
+    problems.push(`${locale}: not valid JSON (${errorMessage(error)})`);
     return null;
   }
   if (parsed === null || typeof parsed !== "object" || Array.isArray(parsed)) {
@@ -168,13 +224,24 @@ function readCatalog(path, problems, locale) {
   return parsed;
 }
 
-/** Analyses one text; returns its argument signature, or null when it does not compile. */
+/** @param {unknown} error */
+function errorMessage(error) {
+  return error instanceof Error ? error.message : String(error);
+}
+
+/**
+ * Analyses one text; returns its argument signature, or null when it does not compile.
+ * @param {string} text
+ * @param {string} locale
+ * @param {Report} report
+ * @returns {Signature | null}
+ */
 function analyseText(text, locale, report) {
   let compiled;
   try {
     compiled = compile(text, locale);
   } catch (error) {
-    report(`does not compile: ${error.message}`);
+    report(`does not compile: ${errorMessage(error)}`);
     return null;
   }
   const found = collectArguments(compiled.getAst());
@@ -185,7 +252,7 @@ function analyseText(text, locale, report) {
       const result = compiled.format(sampleValues(signature, number));
       if (typeof result !== "string") report(`formats to ${typeof result}, not text`);
     } catch (error) {
-      report(`fails to format with ${number}: ${error.message}`);
+      report(`fails to format with ${number}: ${errorMessage(error)}`);
       break;
     }
   }
@@ -195,10 +262,14 @@ function analyseText(text, locale, report) {
 /**
  * Checks every "<locale>.json" in `catalogDir` against the reference catalog and returns the
  * problems found, one text each; an empty list means the catalogs are sound.
+ * @param {string} [catalogDir]
+ * @returns {string[]}
  */
 export function checkCatalogs(catalogDir = DEFAULT_CATALOG_DIR) {
+  /** @type {string[]} */
   const problems = [];
   const files = readdirSync(catalogDir).filter((name) => name.endsWith(".json")).sort();
+  /** @type {Map<string, Record<string, unknown>>} */
   const catalogs = new Map();
   for (const file of files) {
     const locale = basename(file, ".json");
@@ -211,6 +282,7 @@ export function checkCatalogs(catalogDir = DEFAULT_CATALOG_DIR) {
     return problems;
   }
 
+  /** @type {Map<string, Signature>} */
   const referenceSignatures = new Map();
   for (const [key, text] of Object.entries(reference)) {
     if (typeof text !== "string") continue;
@@ -232,7 +304,7 @@ export function checkCatalogs(catalogDir = DEFAULT_CATALOG_DIR) {
       if (!Object.prototype.hasOwnProperty.call(catalog, key)) problems.push(`${locale}: missing key "${key}"`);
     }
     for (const key of keys) {
-      const report = (problem) => problems.push(`${locale}: "${key}" ${problem}`);
+      const report = (/** @type {string} */ problem) => problems.push(`${locale}: "${key}" ${problem}`);
       if (!Object.prototype.hasOwnProperty.call(reference, key)) {
         problems.push(`${locale}: extra key "${key}"`);
         continue;

@@ -20,7 +20,7 @@ interface MarkState {
 }
 
 function MessageRow({ item, ctx, mark }: { item: InboxItem; ctx: ShellContext; mark: MarkState }) {
-  const { locale, inbox, inboxStore } = ctx;
+  const { locale, inboxStore } = ctx;
   const time = formatDateTime(locale, item.createdAt, ctx.school?.school_timezone);
   const subtitle = (
     <>

@@ -4,6 +4,7 @@ import { API_PREFIX } from "../contract";
 import { baseOriginError, urlRefusedError } from "./httpErrors";
 import { MAX_IMAGE_PATH_LENGTH } from "./settings";
 
+// eslint-disable-next-line no-control-regex -- control characters are what it refuses
 const FORBIDDEN_CHARACTERS = /[\\#\u0000-\u0020\u007f-\u009f]/;
 const UPLOAD_IMAGE = /^\/uploads\/[A-Za-z0-9_./-]+\.(?:png|jpe?g|webp)$/i;
 const SUBMISSION_IMAGE =

@@ -74,6 +74,7 @@ export const MAX_INBOX_ITEMS = 200;
 const ID_PATTERN = /^[A-Za-z0-9_-]{1,128}$/;
 const LINK_PATTERN = /^\/[A-Za-z0-9/_?=&#.-]{0,500}$/;
 // Control characters other than tab, line feed and carriage return.
+// eslint-disable-next-line no-control-regex -- control characters are what it refuses
 const FORBIDDEN_CONTROL = /[\u0000-\u0008\u000B\u000C\u000E-\u001F\u007F]/;
 const LIMITS = { kind: 64, title: 500, body: 5000, link: 600, createdAt: 64, readAt: 64 } as const;
 

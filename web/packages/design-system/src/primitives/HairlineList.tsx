@@ -1,6 +1,6 @@
 import type { HTMLAttributes, LiHTMLAttributes, MouseEventHandler, ReactNode } from "react";
 
-export interface HairlineListProps extends HTMLAttributes<HTMLUListElement> {}
+export type HairlineListProps = HTMLAttributes<HTMLUListElement>;
 
 export function HairlineList({ className, children, ...rest }: HairlineListProps) {
   const classes = ["vq-hairline-list", className].filter(Boolean).join(" ");
