@@ -66,6 +66,7 @@ export function useLatestLoad<T>(load: (signal: AbortSignal) => Promise<T>, deps
       running.current = null;
     };
     // The caller's inputs decide when a new load starts.
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the caller names them, as for useEffect
   }, [start, ...deps]);
 
   if (held.scope !== scope) return { data: null, error: null, loading: true, reload: start };
