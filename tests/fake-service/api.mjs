@@ -3,6 +3,7 @@
 import { createHash, randomBytes } from "node:crypto";
 import { contract } from "./contract.mjs";
 import { DEMO_SMS_CODE } from "./demo-data.mjs";
+import { checkOperationsWrite } from "./operations-writes.mjs";
 import { matchSchoolRoute } from "./school-api.mjs";
 
 const { ENVELOPE, EDITION_ROLES, HEADERS, IDENTITY, PATHS, SERVICE_CODES, SMS, AUTH_SCHEME } = contract;
@@ -204,7 +205,10 @@ export function answerApi(state, request) {
   try {
     if (route) return route(state, request);
     const school = matchSchoolRoute(request.method, request.pathname);
-    if (school) return school.route.handler(state, request, school.params);
+    if (school) {
+      checkOperationsWrite(state, request, school.route, school.params);
+      return school.route.handler(state, request, school.params);
+    }
     requireUser(state, request);
     return refusal(404, SERVICE_CODES.notFound, "not found");
   } catch (error) {

@@ -49,7 +49,7 @@ function weighted(tasks, member) {
   return tenth(tasks.reduce((sum, item) => sum + item[member] * item.answer_count, 0) / answers);
 }
 
-function ownClasses(school, schoolId) {
+export function ownClasses(school, schoolId) {
   return school.classes.filter((item) => item.school_id === schoolId);
 }
 
@@ -58,7 +58,7 @@ function listedUser(user) {
   return { ...shown };
 }
 
-function ownUsers(state, schoolId) {
+export function ownUsers(state, schoolId) {
   return [...state.data.users.filter((user) => user.school_id === schoolId && user.role !== "admin"), ...state.data.school.users.filter((user) => user.school_id === schoolId)];
 }
 
@@ -485,7 +485,7 @@ export const schoolRoutes = [
     names.push(name);
     return "([^/]+)";
   });
-  return { method, matcher: new RegExp(`^${source}$`), names, handler };
+  return { method, pattern, matcher: new RegExp(`^${source}$`), names, handler };
 });
 
 /** The school route of a request and its decoded path parameters, or undefined. */

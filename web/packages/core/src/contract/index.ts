@@ -267,3 +267,29 @@ export const EXCELLENT_COUNT_FIELD = "count";
 
 /** Members of the CSV exports' payloads. */
 export const CSV_EXPORT_FIELDS = { csv: "csv", filename: "filename", count: "count" } as const;
+
+/** Codes of the service's refusals of the operations writes (all but the not-found of a missing record). */
+export const SCHOOL_WRITE_CODES = {
+  invalidName: "INVALID_NAME",
+  invalidText: "INVALID_TEXT",
+  invalidTimeZone: "INVALID_TIMEZONE",
+  invalidClass: "INVALID_CLASS",
+  duplicateClass: "DUPLICATE_CLASS",
+  invalidTeacher: "INVALID_TEACHER",
+  notInClass: "NOT_IN_CLASS",
+  invalidRole: "INVALID_ROLE",
+  invalidUsername: "INVALID_USERNAME",
+  duplicateUsername: "DUPLICATE_USERNAME",
+  invalidPassword: "INVALID_PASSWORD",
+  invalidStatus: "INVALID_STATUS",
+  /** The record's status is no longer the one the request expected, or the action does not fit it. */
+  statusConflict: "STATUS_CONFLICT",
+  confirmationRequired: "CONFIRMATION_REQUIRED",
+  invalidRequestId: "INVALID_REQUEST_ID",
+  invalidEntries: "INVALID_ENTRIES",
+  staleRevision: "STALE_REVISION",
+  invitationNotPending: "INVITATION_NOT_PENDING",
+  invalidDeviceType: "INVALID_DEVICE_TYPE",
+  invalidAddress: "INVALID_ADDRESS",
+  addressRequired: "ADDRESS_REQUIRED",
+} as const;
