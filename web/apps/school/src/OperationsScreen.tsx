@@ -4,10 +4,14 @@
 import { translate, type ShellContext } from "@quillbrook/core";
 import { Chip } from "@quillbrook/design-system";
 import type { ReactNode } from "react";
+import { AgentsAndDevicesPanel } from "./operations/AgentsAndDevicesPanel";
 import { SUB_PAGES, subPageOfRoute, type SubPageId } from "./operations/subPages";
 
 function panelOf(id: SubPageId, ctx: ShellContext): ReactNode {
   switch (id) {
+    case "agents":
+    case "devices":
+      return <AgentsAndDevicesPanel ctx={ctx} mode={id} />;
     default:
       return null;
   }

@@ -1,32 +1,29 @@
 // The add-device form: its kinds, its limits and the body it sends.
+import { type DeviceType } from "../school-api";
 import { accept, refuse, trimmedFields, type Checked } from "./fieldRules";
 
-export type DeviceKind = "scanner" | "printer" | "multifunction";
-
-export const DEVICE_KIND_LABELS: Readonly<Record<DeviceKind, string>> = Object.freeze({
-  scanner: "扫描仪",
+export const DEVICE_KIND_LABELS: Readonly<Record<DeviceType, string>> = Object.freeze({
   printer: "打印机",
-  multifunction: "复合一体机",
+  scanner: "扫描仪",
+  mfp: "复合一体机",
 });
 
-export const DEVICE_KINDS = Object.keys(DEVICE_KIND_LABELS) as DeviceKind[];
-
 /** Network printers and scanners are reached by their address; a multifunction device by its agent. */
-export function isNetworkKind(kind: DeviceKind): boolean {
+export function isNetworkKind(kind: DeviceType): boolean {
   return kind === "scanner" || kind === "printer";
 }
 
 export const DEVICE_LIMITS = { model: 120, location: 120, ip: 80 } as const;
 
-export interface DeviceFields {
-  type: DeviceKind;
+export interface DeviceFormFields {
+  type: DeviceType;
   model: string;
   location: string;
   ip: string;
 }
 
 export interface NewDevice {
-  type: DeviceKind;
+  type: DeviceType;
   model: string;
   location: string;
   ip?: string;
@@ -34,7 +31,7 @@ export interface NewDevice {
 
 export const IP_REQUIRED_TEXT = "网络打印机和扫描仪须填写 IP 地址";
 
-export function newDeviceBody(fields: DeviceFields): Checked<NewDevice> {
+export function newDeviceBody(fields: DeviceFormFields): Checked<NewDevice> {
   const checked = trimmedFields([
     [fields.model, DEVICE_LIMITS.model, "型号"],
     [fields.location, DEVICE_LIMITS.location, "放置位置"],

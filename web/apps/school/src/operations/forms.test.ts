@@ -1,7 +1,20 @@
 import { describe, expect, test } from "vitest";
-import { IP_REQUIRED_TEXT, newDeviceBody, type DeviceFields } from "./deviceForm";
-import { INCOMPLETE_ROWS_TEXT, batchToSend, inviteEntries, pendingAfterFailure, type InviteRow } from "./invitationBatch";
-import { assignmentSubject, classBody, profileBody, splitList, SUBJECT_REFUSED_TEXT, timeZoneChoices } from "./orgForms";
+import { IP_REQUIRED_TEXT, newDeviceBody, type DeviceFormFields } from "./deviceForm";
+import {
+  INCOMPLETE_ROWS_TEXT,
+  batchToSend,
+  inviteEntries,
+  pendingAfterFailure,
+  type InviteRow,
+} from "./invitationBatch";
+import {
+  assignmentSubject,
+  classBody,
+  profileBody,
+  splitList,
+  SUBJECT_REFUSED_TEXT,
+  timeZoneChoices,
+} from "./orgForms";
 import { subPageOfRoute } from "./subPages";
 import { matchesSearch, newStudentBody, studentActions } from "./studentForms";
 import { newTeacherBody, REJECT_REASON_TEXT, reviewBody, statusSwitch } from "./teacherForms";
@@ -23,14 +36,14 @@ describe("sub-page of a route", () => {
 });
 
 describe("device form", () => {
-  const fields = (over: Partial<DeviceFields>): DeviceFields => ({ type: "multifunction", model: "M1", location: "", ip: "", ...over });
-  test.each<[string, Partial<DeviceFields>, unknown]>([
+  const fields = (over: Partial<DeviceFormFields>): DeviceFormFields => ({ type: "mfp", model: "M1", location: "", ip: "", ...over });
+  test.each<[string, Partial<DeviceFormFields>, unknown]>([
     ["model of spaces is ignored", { model: "   " }, { ok: false, error: "" }],
-    ["fields are trimmed, blank ip left out", { model: " M1 ", location: " 2F ", ip: "  " }, { ok: true, value: { type: "multifunction", model: "M1", location: "2F" } }],
+    ["fields are trimmed, blank ip left out", { model: " M1 ", location: " 2F ", ip: "  " }, { ok: true, value: { type: "mfp", model: "M1", location: "2F" } }],
     ["network printer needs an address", { type: "printer", ip: "   " }, { ok: false, error: IP_REQUIRED_TEXT }],
     ["network scanner needs an address", { type: "scanner" }, { ok: false, error: IP_REQUIRED_TEXT }],
     ["address is trimmed", { type: "scanner", ip: " 10.0.0.9 " }, { ok: true, value: { type: "scanner", model: "M1", location: "", ip: "10.0.0.9" } }],
-    ["120-character model is accepted", { model: "m".repeat(120) }, { ok: true, value: { type: "multifunction", model: "m".repeat(120), location: "" } }],
+    ["120-character model is accepted", { model: "m".repeat(120) }, { ok: true, value: { type: "mfp", model: "m".repeat(120), location: "" } }],
     ["121-character model is refused", { model: "m".repeat(121) }, { ok: false, error: "型号不能超过 120 个字符" }],
     ["81-character address is refused", { ip: "1".repeat(81) }, { ok: false, error: "IP 地址不能超过 80 个字符" }],
   ])("%s", (_label, over, expected) => {

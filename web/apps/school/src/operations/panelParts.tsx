@@ -36,11 +36,13 @@ export function LoadGate({ locale, loading, error, hasData, onRetry, retryUiId, 
     );
   }
   if (!hasData && error !== null && error !== undefined) {
+    const title = translate(locale, "common.error.generic");
+    const description = errorText(error, locale);
     return (
       <EmptyState
         icon="warning"
-        title={translate(locale, "common.error.generic")}
-        description={errorText(error, locale)}
+        title={title}
+        description={description !== title ? description : undefined}
         action={
           <Button onClick={onRetry} data-ui-id={retryUiId}>
             {translate(locale, "common.retry")}

@@ -16,9 +16,14 @@ export interface PanelActions {
   readonly live: () => boolean;
   /**
    * Runs `work` under `key` unless another action runs; `done` receives its result while the panel
-   * is still on screen; a failure becomes the action error.
+   * is still on screen; a failure becomes the action error and is handed to `failed`.
    */
-  readonly run: <T>(key: string, work: () => Promise<T>, done?: (result: T) => void) => Promise<void>;
+  readonly run: <T>(
+    key: string,
+    work: () => Promise<T>,
+    done?: (result: T) => void,
+    failed?: (error: unknown) => void,
+  ) => Promise<void>;
 }
 
 export function usePanelActions(locale: string): PanelActions {
@@ -37,7 +42,7 @@ export function usePanelActions(locale: string): PanelActions {
   const fail = useCallback((caught: unknown) => setError(errorText(caught, locale)), [locale]);
 
   const run = useCallback(
-    async <T>(key: string, work: () => Promise<T>, done?: (result: T) => void) => {
+    async <T>(key: string, work: () => Promise<T>, done?: (result: T) => void, failed?: (error: unknown) => void) => {
       if (running.current !== null) return;
       running.current = key;
       setBusy(key);
@@ -47,7 +52,10 @@ export function usePanelActions(locale: string): PanelActions {
         const result = await work();
         if (mounted.current) done?.(result);
       } catch (caught) {
-        if (mounted.current) fail(caught);
+        if (mounted.current) {
+          fail(caught);
+          failed?.(caught);
+        }
       } finally {
         running.current = null;
         if (mounted.current) setBusy(null);

@@ -1,0 +1,51 @@
+// Helpers of the operations browser tests: opening a sub-page signed in, reading the bodies the
+// panels sent from the fake service's log, and the keyboard checks every dialog must pass.
+import type { Locator, Page } from "@playwright/test";
+import { expect, type Fake } from "./support/fixtures";
+import { signInThroughForm, text, ui } from "./shell-app";
+
+export { text, ui };
+
+/** Signs in and opens an operations route; waits until the panel's first answer arrived. */
+export async function openOperations(page: Page, fake: Fake, hash: string, ready: string): Promise<void> {
+  await signInThroughForm(page, fake, "admin", hash);
+  await expect(ui(page, ready).first()).toBeVisible();
+}
+
+/** The requests of one method and path (query included) seen so far. */
+export function requests(fake: Fake, method: string, path: string) {
+  return fake.log().filter((entry) => entry.method === method && entry.path === path);
+}
+
+/** The JSON bodies of those requests, oldest first. */
+export function bodies(fake: Fake, method: string, path: string): unknown[] {
+  return requests(fake, method, path).map((entry) => JSON.parse(entry.body) as unknown);
+}
+
+/** API requests that change something (anything but a GET or the sign-in's own requests). */
+export function writes(fake: Fake): string[] {
+  return fake.apiLog().filter((line) => !line.startsWith("GET ") && !line.includes(" /api/auth/"));
+}
+
+export const catalog = (key: string) => text("zh", key);
+
+/**
+ * The dialog keeps focus inside on Tab and Shift+Tab, closes on Escape and gives focus back to
+ * the element that opened it.
+ */
+export async function expectDialogKeyboard(page: Page, dialog: Locator, opener: Locator): Promise<void> {
+  await expect(dialog).toBeVisible();
+  const inside = () => dialog.evaluate((node) => node.contains(document.activeElement));
+  await expect.poll(inside).toBe(true);
+  for (let step = 0; step < 12; step += 1) {
+    await page.keyboard.press("Tab");
+    expect(await inside()).toBe(true);
+  }
+  for (let step = 0; step < 12; step += 1) {
+    await page.keyboard.press("Shift+Tab");
+    expect(await inside()).toBe(true);
+  }
+  await page.keyboard.press("Escape");
+  await expect(dialog).toBeHidden();
+  await expect(opener).toBeFocused();
+}
