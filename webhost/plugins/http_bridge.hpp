@@ -19,6 +19,8 @@
 
 namespace qb::webhost {
 
+class HttpEngine;
+
 struct HttpSettings {
     std::chrono::milliseconds connect_timeout{15'000};
     // Long enough for the page's 90 s event streams; the page's own limits end requests sooner.
@@ -46,11 +48,10 @@ class HttpBridge {
     // Requests and bodies currently open (for tests).
     std::size_t open_resources() const;
 
-    class Engine;
-
   private:
-    explicit HttpBridge(std::unique_ptr<Engine> engine);
-    std::unique_ptr<Engine> m_engine;
+    explicit HttpBridge(std::unique_ptr<HttpEngine> engine);
+    void fetch(Call& call);
+    std::unique_ptr<HttpEngine> m_engine;
 };
 
 }  // namespace qb::webhost

@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "webhost/args.hpp"
+#include "webhost/plugins/http_text.hpp"
 
 namespace qb::webhost {
 namespace {
@@ -14,20 +15,6 @@ constexpr std::size_t k_max_method_length = 32;
 constexpr std::size_t k_max_header_name_length = 256;
 constexpr std::size_t k_max_headers = 128;
 constexpr std::uint32_t k_max_redirections = 20;
-
-std::string lower(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
-
-std::string upper(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return out;
-}
 
 bool is_token(std::string_view text) {
     static constexpr std::string_view k_marks = "!#$%&'*+-.^_`|~";
