@@ -120,6 +120,8 @@ const routes = {
     if (!held.has(key)) held.set(key, []);
     held.get(key).push(response);
   },
+  "/api/held": (request, response, url) =>
+    json(response, 200, { held: (held.get(url.searchParams.get("key")) || []).length }),
   "/api/release": (request, response, url) => {
     const key = url.searchParams.get("key");
     const waiting = held.get(key) || [];

@@ -127,6 +127,19 @@ class HttpBridgeTest : public ::testing::Test {
 
     Json stats() { return get_json("/api/stats"); }
 
+    // Until `count` requests wait at the server under `key` (they are sent from the bridge's
+    // own thread, so they may still be on their way).
+    void wait_until_held(const std::string& key, int count) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (get_json("/api/held?key=" + key)["held"] != count) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ADD_FAILURE() << "the requests did not all reach the server";
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
     static testing::BridgeTestServer* s_server;
     std::unique_ptr<testing::HeadlessHarness> harness;
 };
@@ -448,6 +461,7 @@ TEST_F(HttpBridgeTest, many_requests_in_flight_leave_the_main_thread_free) {
     for (auto& sent : sends) {
         EXPECT_EQ(sent.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
     }
+    wait_until_held("many", 24);
     EXPECT_EQ(get_json("/api/release?key=many")["released"], 24);
     for (auto& sent : sends) {
         ASSERT_EQ(sent.wait_for(std::chrono::seconds(10)), std::future_status::ready);
