@@ -33,7 +33,7 @@ export {
   type VaultHolder,
   type VaultOperations,
 } from "./auth/vault";
-export { createHttpClient, type HttpClientOptions, type SendFunction } from "./http/client";
+export { createHttpClient, type HttpClientOptions, type SendFunction, type SendOptions } from "./http/client";
 export { createRequestClient, type RequestClient, type StreamOptions, type UploadOptions } from "./http/requestClient";
 export { readEventStream } from "./http/eventStream";
 export { guardUrl } from "./http/urlGuard";

@@ -152,12 +152,12 @@ export function createSession(appIdIn: unknown, options: SessionOptions = {}): S
   });
   let busy = false;
 
-  const revoke = (token: string) => send(PATHS.logout, { method: "POST" }, token, undefined);
+  const revoke = (token: string) => send({ path: PATHS.logout, description: { method: "POST" }, token });
   const revokeQuietly = (token: string) => {
     revoke(token).catch(noop);
   };
   const confirm = async (token: string, generation: number): Promise<ConfirmedIdentity> =>
-    checkIdentity(await send(PATHS.me, { method: "GET" }, token, generation), appId);
+    checkIdentity(await send({ path: PATHS.me, description: { method: "GET" }, token, generation }), appId);
 
   const endSession = (error: RoleSessionError | ErrorRecord) => {
     busy = true;
@@ -183,7 +183,7 @@ export function createSession(appIdIn: unknown, options: SessionOptions = {}): S
           core.checkGeneration(generation);
         }
       }
-      const answer = await send(PATHS.login, { method: "POST", body: { account, password } }, null, generation);
+      const answer = await send({ path: PATHS.login, description: { method: "POST", body: { account, password } }, generation });
       const token = isRecord(answer) ? answer[IDENTITY.token] : undefined;
       if (typeof token !== "string" || !TOKEN_PATTERN.test(token)) throw invalidResponseError();
       obtained = token;
@@ -343,16 +343,16 @@ export function createSession(appIdIn: unknown, options: SessionOptions = {}): S
     async request(path, description = {}) {
       const { token, generation } = authorised();
       if (typeof path === "string" && AUTH_PATH.test(path)) throw authPathError();
-      return guarded(generation, send(path, description, token, generation, "json"));
+      return guarded(generation, send({ path, description, token, generation, kind: "json" }));
     },
     async readImage(path, imageOptions = {}) {
       const { token, generation } = authorised();
-      return guarded(generation, send(path, { method: "GET", signal: imageOptions.signal }, token, generation, "image"));
+      return guarded(generation, send({ path, description: { method: "GET", signal: imageOptions.signal }, token, generation, kind: "image" }));
     },
     async stream(path, description = {}) {
       const { token, generation } = authorised();
       if (typeof path === "string" && AUTH_PATH.test(path)) throw streamAuthPathError();
-      return guarded(generation, send(path, description, token, generation, "sse"));
+      return guarded(generation, send({ path, description, token, generation, kind: "sse" }));
     },
   };
 }

@@ -107,7 +107,7 @@ function addSmsOperations(session: Session): SmsSession {
   const sendAnonymously = (path: string, body: Record<string, unknown>, signal?: AbortSignal | null) => {
     const snapshot = session.getSnapshot();
     if (snapshot.phase !== "anonymous") return Promise.reject(anonymousOnlyError());
-    return send(path, { method: "POST", body, signal }, null, snapshot.generation);
+    return send({ path, description: { method: "POST", body, signal }, generation: snapshot.generation });
   };
 
   const requireFlag = (answer: unknown, flag: string) => {

@@ -49,7 +49,7 @@ describe("envelope unwrapping", () => {
     ["false payload", ok(false), false],
   ])("resolves with the %s", async (_label, answer, expected) => {
     const { send } = makeClient({ "/api/x": answer });
-    await expect(send("/api/x")).resolves.toEqual(expected);
+    await expect(send({ path: "/api/x" })).resolves.toEqual(expected);
   });
 
   test.each<[string, ScriptedAnswer, Record<string, unknown>]>([
@@ -71,14 +71,14 @@ describe("envelope unwrapping", () => {
     ["failed connection", { fail: true }, { code: "NETWORK_ERROR", kind: "network", message: "连接失败，请检查网络后重试" }],
   ])("%s", async (_label, answer, expected) => {
     const { send } = makeClient({ "/api/x": answer });
-    expect(await failure(send("/api/x"))).toMatchObject(expected);
+    expect(await failure(send({ path: "/api/x" }))).toMatchObject(expected);
   });
 });
 
 describe("request building", () => {
   test("sends the fixed headers, the bearer token and a JSON body", async () => {
     const { send, service } = makeClient({ "POST /api/x": ok(1) });
-    await send("/api/x", { method: "post", body: { a: 1 } }, "tok.en-1", 1);
+    await send({ path: "/api/x", description: { method: "post", body: { a: 1 } }, token: "tok.en-1", generation: 1 });
     const request = service.last();
     expect(request.url).toBe(`${PAGE_ORIGIN}/api/x`);
     expect(request.method).toBe("POST");
@@ -93,7 +93,7 @@ describe("request building", () => {
 
   test("a request without a token or body sends neither header", async () => {
     const { send, service } = makeClient({ "/api/x": ok(1) });
-    await send("/api/x");
+    await send({ path: "/api/x" });
     expect(service.last().headers.has("Authorization")).toBe(false);
     expect(service.last().headers.has("Content-Type")).toBe(false);
   });
@@ -118,7 +118,7 @@ describe("request building", () => {
     ["body the JSON writer refuses", () => ({ method: "POST", body: { n: 1n } }), { kind: "validation" }],
   ])("%s", async (_label, description, expected) => {
     const { send, service } = makeClient({ "/api/up": ok("done") });
-    const result = send("/api/up", description() as never);
+    const result = send({ path: "/api/up", description: description() as never });
     if (expected === null) {
       await expect(result).resolves.toBe("done");
       const sent = service.last().body as FormData;
@@ -139,7 +139,7 @@ describe("request building", () => {
     ["guest device outside the guest prefix", "/api/org/x", null, "a".repeat(22), false],
   ])("%s", async (_label, path, token, device, accepted) => {
     const { send, service } = makeClient({ [new URL(path, PAGE_ORIGIN).pathname]: ok(1) });
-    const result = send(path, { guestDevice: device }, token, undefined);
+    const result = send({ path, description: { guestDevice: device }, token });
     if (accepted) {
       await expect(result).resolves.toBe(1);
       expect(service.last().headers.get("X-Quillbrook-Guest-Device")).toBe(device);
@@ -162,7 +162,7 @@ describe("request building", () => {
         return { path: path.replace("/api/auth/login", "/api/auth/sms/login"), description: { ...description, body: { phone: "1" } } };
       },
     });
-    await expect(send("/api/auth/login", { method: "POST", body: { account: "a", password: "p" } })).resolves.toBe("sms");
+    await expect(send({ path: "/api/auth/login", description: { method: "POST", body: { account: "a", password: "p" } } })).resolves.toBe("sms");
     expect(seen).toEqual([true]);
     expect(service.last().body).toBe('{"phone":"1"}');
     expect(service.last().method).toBe("POST");
@@ -170,7 +170,7 @@ describe("request building", () => {
 
   test("a refused path sends nothing", async () => {
     const { send, service } = makeClient();
-    expect(await failure(send("/api/../x"))).toMatchObject({ code: "URL_NOT_ALLOWED" });
+    expect(await failure(send({ path: "/api/../x" }))).toMatchObject({ code: "URL_NOT_ALLOWED" });
     expect(service.requests).toHaveLength(0);
   });
 });
@@ -180,14 +180,14 @@ describe("aborts, generations and time limits", () => {
     const { send, service } = makeClient({ "/api/x": ok(1) });
     const controller = new AbortController();
     controller.abort();
-    expect(await failure(send("/api/x", { signal: controller.signal }))).toMatchObject({ code: "SESSION_SUPERSEDED" });
+    expect(await failure(send({ path: "/api/x", description: { signal: controller.signal } }))).toMatchObject({ code: "SESSION_SUPERSEDED" });
     expect(service.requests).toHaveLength(0);
   });
 
   test("a caller's abort while waiting ends the request as superseded, not as a network failure", async () => {
     const { send } = makeClient({ "/api/x": { hang: true } });
     const controller = new AbortController();
-    const pending = failure(send("/api/x", { signal: controller.signal }));
+    const pending = failure(send({ path: "/api/x", description: { signal: controller.signal } }));
     await settle();
     controller.abort();
     expect(await pending).toMatchObject({ kind: "cancelled", code: "SESSION_SUPERSEDED" });
@@ -195,7 +195,7 @@ describe("aborts, generations and time limits", () => {
 
   test("a generation change while the answer is awaited gives SESSION_SUPERSEDED", async () => {
     const { send, supersede, inFlight } = makeClient({ "/api/x": { hang: true } });
-    const pending = failure(send("/api/x", {}, "t", 1));
+    const pending = failure(send({ path: "/api/x", token: "t", generation: 1 }));
     await settle();
     expect(inFlight.size).toBe(1);
     supersede();
@@ -209,7 +209,7 @@ describe("aborts, generations and time limits", () => {
       release = resolve;
     });
     const { send, supersede } = makeClient({ "/api/x": { ...ok(1), gate } });
-    const pending = failure(send("/api/x", {}, "t", 1));
+    const pending = failure(send({ path: "/api/x", token: "t", generation: 1 }));
     await settle();
     supersede();
     release(undefined);
@@ -219,7 +219,7 @@ describe("aborts, generations and time limits", () => {
   test("a slow answer times out after 15,000 ms with the timeout error", async () => {
     vi.useFakeTimers();
     const { send, inFlight } = makeClient({ "/api/x": { hang: true } });
-    const pending = failure(send("/api/x", {}, "t", 1));
+    const pending = failure(send({ path: "/api/x", token: "t", generation: 1 }));
     await vi.advanceTimersByTimeAsync(14_999);
     expect(inFlight.size).toBe(1);
     await vi.advanceTimersByTimeAsync(1);
@@ -233,7 +233,7 @@ describe("aborts, generations and time limits", () => {
     const { send } = makeClient({ "/api/up": { hang: true } });
     const data = new FormData();
     data.append("a", "b");
-    const pending = failure(send("/api/up", { method: "POST", multipart: data, uploadTimeoutMs: 50 }));
+    const pending = failure(send({ path: "/api/up", description: { method: "POST", multipart: data, uploadTimeoutMs: 50 } }));
     await vi.advanceTimersByTimeAsync(50);
     expect(await pending).toMatchObject({ code: "REQUEST_TIMEOUT" });
   });
@@ -250,7 +250,7 @@ describe("aborts, generations and time limits", () => {
       },
     });
     const { send } = makeClient({ "/api/x": { raw: body } });
-    const pending = failure(send("/api/x"));
+    const pending = failure(send({ path: "/api/x" }));
     await vi.advanceTimersByTimeAsync(15_000);
     expect(await pending).toMatchObject({ code: "REQUEST_TIMEOUT" });
     expect(cancelled).toBe(true);
@@ -270,7 +270,7 @@ describe("server clock", () => {
         };
       })() as never,
     });
-    const pending = send("/api/x");
+    const pending = send({ path: "/api/x" });
     await vi.advanceTimersByTimeAsync(400);
     await pending;
     // Server said 01:00:00 when the local clock read 00:00:00.400; plus half of 400 ms.
@@ -279,7 +279,7 @@ describe("server clock", () => {
 
   test("a header that does not parse leaves the offset unchanged", async () => {
     const { send } = makeClient({ "/api/x": ok(1, { headers: { "X-Server-Now": "soon" } }) });
-    await send("/api/x");
+    await send({ path: "/api/x" });
     expect(clockOffset()).toBe(0);
   });
 });
@@ -299,7 +299,7 @@ describe("images", () => {
     ["404 with a JSON error body", refusal(404, "NOT_FOUND"), { code: "NOT_FOUND", status: 404 }],
   ])("%s", async (_label, answer, expected) => {
     const { send, service } = makeClient({ "/uploads/a.png": answer });
-    const result = send("/uploads/a.png", {}, "t", 1, "image");
+    const result = send({ path: "/uploads/a.png", token: "t", generation: 1, kind: "image" });
     if ("type" in expected) {
       const blob = await result;
       expect({ type: blob.type, size: blob.size }).toEqual(expected);
@@ -324,7 +324,7 @@ describe("images", () => {
       },
     });
     const { send } = makeClient({ "/uploads/a.png": { raw: body, headers: { "Content-Type": "image/png" } } });
-    expect(await failure(send("/uploads/a.png", {}, null, undefined, "image"))).toMatchObject({
+    expect(await failure(send({ path: "/uploads/a.png", kind: "image" }))).toMatchObject({
       kind: "protocol",
       code: "IMAGE_TOO_LARGE",
     });
@@ -336,7 +336,7 @@ describe("images", () => {
 describe("streams", () => {
   test("a stream answer is forwarded piece by piece and cleans up when it ends", async () => {
     const { send, inFlight } = makeClient({ "/api/events": { raw: streamOf("data: a\n\n", "data: b\n\n") } });
-    const response = await send("/api/events", {}, "t", 1, "sse");
+    const response = await send({ path: "/api/events", token: "t", generation: 1, kind: "sse" });
     expect(inFlight.size).toBe(1);
     expect(await response.text()).toBe("data: a\n\ndata: b\n\n");
     expect(inFlight.size).toBe(0);
@@ -353,7 +353,7 @@ describe("streams", () => {
       },
     });
     const { send, supersede } = makeClient({ "/api/events": { raw: body } });
-    const response = await send("/api/events", {}, "t", 1, "sse");
+    const response = await send({ path: "/api/events", token: "t", generation: 1, kind: "sse" });
     const reader = (response.body as ReadableStream<Uint8Array>).getReader();
     await reader.read();
     const next = reader.read();
@@ -364,14 +364,14 @@ describe("streams", () => {
 
   test("a stream's failed status is mapped from its body", async () => {
     const { send } = makeClient({ "/api/events": refusal(429) });
-    expect(await failure(send("/api/events", {}, "t", 1, "sse"))).toMatchObject({ kind: "rate-limit", code: "HTTP_429" });
+    expect(await failure(send({ path: "/api/events", token: "t", generation: 1, kind: "sse" }))).toMatchObject({ kind: "rate-limit", code: "HTTP_429" });
   });
 
   test("the stream time limit keeps running while the caller reads", async () => {
     vi.useFakeTimers();
     const body = new ReadableStream<Uint8Array>({ start() {} });
     const { send } = makeClient({ "/api/events": { raw: body } });
-    const response = await send("/api/events", {}, "t", 1, "sse");
+    const response = await send({ path: "/api/events", token: "t", generation: 1, kind: "sse" });
     const next = (response.body as ReadableStream<Uint8Array>).getReader().read();
     next.catch(() => undefined);
     await vi.advanceTimersByTimeAsync(90_000);

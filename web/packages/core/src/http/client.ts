@@ -45,11 +45,24 @@ export interface HttpClientOptions {
   rewrite?: RequestRewrite;
 }
 
+/** One request of the send function. */
+export interface SendOptions {
+  path: string;
+  /** Method, body, abort signal and the rest (default: a GET without a body). */
+  description?: RequestDescription;
+  /** The bearer token; absent or null for an anonymous request. */
+  token?: string | null;
+  /** The session generation the request belongs to; absent for one outside any (a revocation). */
+  generation?: number;
+  /** What the answer is read as (default "json": the envelope's payload). */
+  kind?: RequestKind;
+}
+
 export type SendFunction = {
-  (path: string, description: RequestDescription, token: string | null | undefined, generation: number | undefined, kind: "image"): Promise<Blob>;
-  (path: string, description: RequestDescription, token: string | null | undefined, generation: number | undefined, kind: "sse"): Promise<Response>;
-  (path: string, description?: RequestDescription, token?: string | null, generation?: number, kind?: "json"): Promise<unknown>;
-  (path: string, description: RequestDescription | undefined, token: string | null | undefined, generation: number | undefined, kind: RequestKind): Promise<unknown>;
+  (options: SendOptions & { kind: "image" }): Promise<Blob>;
+  (options: SendOptions & { kind: "sse" }): Promise<Response>;
+  (options: SendOptions & { kind?: "json" }): Promise<unknown>;
+  (options: SendOptions): Promise<unknown>;
 };
 
 const WRITE_METHODS = new Set(["POST", "PUT", "PATCH"]);
@@ -120,65 +133,63 @@ function originOf(url: string): string | undefined {
   }
 }
 
-export function createHttpClient(options: HttpClientOptions): SendFunction {
-  const fetchFunction = options.fetch ?? pageFetch;
-  const { appId, checkGeneration, inFlight, rewrite } = options;
+type Wait = <T>(promise: Promise<T>) => Promise<T>;
 
-  async function send(
-    pathIn: string,
-    descriptionIn: RequestDescription | undefined,
-    token: string | null | undefined,
-    generation: number | undefined,
-    kind: RequestKind = "json",
-  ): Promise<unknown> {
-    if (generation !== undefined) checkGeneration(generation);
-    let path = pathIn;
-    let description: RequestDescription = isRecord(descriptionIn) ? descriptionIn : {};
-    if (rewrite) ({ path, description } = rewrite(path, description, fetchFunction));
-    const callerSignal = description.signal ?? undefined;
-    if (callerSignal?.aborted) throw supersededError();
+/** The abort, time-limit and generation bookkeeping of one request, from start to clean-up. */
+interface RequestRun {
+  readonly signal: AbortSignal;
+  /** Waits for `promise` unless an abort comes first; checks the generation after every wait. */
+  wait: Wait;
+  /** Throws when the request was aborted or its generation has passed. */
+  checkpoint(): void;
+  /** The error that an abort means: the generation's, the time limit's, or superseded. */
+  abortError(): RoleSessionError;
+  /** The answer whose body the clean-up cancels if nobody read it. */
+  hold(response: Response): void;
+  /** Ends the bookkeeping once; a stream answer calls it when its reading ends. */
+  cleanUp(): void;
+}
 
-    const method = typeof description.method === "string" ? description.method.toUpperCase() : "GET";
-    const prepared = prepareBody(description, method, kind);
+interface RunSettings {
+  callerSignal: AbortSignal | undefined;
+  generation: number | undefined;
+  timeLimitMs: number;
+  inFlight: Set<AbortController>;
+  checkGeneration: (generation: number) => void;
+}
 
-    const controller = new AbortController();
-    if (generation !== undefined) inFlight.add(controller);
-    const onCallerAbort = () => controller.abort();
-    callerSignal?.addEventListener("abort", onCallerAbort, { once: true });
-    let timedOut = false;
-    const timer = setTimeout(() => {
-      timedOut = true;
-      controller.abort();
-    }, prepared.timeLimitMs);
+function startRun({ callerSignal, generation, timeLimitMs, inFlight, checkGeneration }: RunSettings): RequestRun {
+  const controller = new AbortController();
+  if (generation !== undefined) inFlight.add(controller);
+  const onCallerAbort = () => controller.abort();
+  callerSignal?.addEventListener("abort", onCallerAbort, { once: true });
+  let timedOut = false;
+  const timer = setTimeout(() => {
+    timedOut = true;
+    controller.abort();
+  }, timeLimitMs);
 
-    let cleanedUp = false;
-    let response: Response | undefined;
-    let streaming = false;
-    const cleanUp = () => {
-      if (cleanedUp) return;
-      cleanedUp = true;
-      clearTimeout(timer);
-      inFlight.delete(controller);
-      callerSignal?.removeEventListener("abort", onCallerAbort);
-      cancelQuietly(response);
-    };
-
-    const abortError = (): RoleSessionError => {
-      if (generation !== undefined) {
-        try {
-          checkGeneration(generation);
-        } catch (error) {
-          if (isRoleSessionError(error)) return error;
-          return supersededError();
-        }
+  let cleanedUp = false;
+  let held: Response | undefined;
+  const abortError = (): RoleSessionError => {
+    if (generation !== undefined) {
+      try {
+        checkGeneration(generation);
+      } catch (error) {
+        return isRoleSessionError(error) ? error : supersededError();
       }
-      return timedOut ? timeoutError() : supersededError();
-    };
-    const checkpoint = () => {
-      if (generation !== undefined) checkGeneration(generation);
-      if (controller.signal.aborted) throw abortError();
-    };
-    const wait = async <T>(promise: Promise<T>): Promise<T> => {
+    }
+    return timedOut ? timeoutError() : supersededError();
+  };
+  const checkpoint = () => {
+    if (generation !== undefined) checkGeneration(generation);
+    if (controller.signal.aborted) throw abortError();
+  };
+  return {
+    signal: controller.signal,
+    abortError,
+    checkpoint,
+    async wait<T>(promise: Promise<T>): Promise<T> {
       let outcome: { value: T } | { error: unknown };
       try {
         outcome = { value: await raceAbort(promise, controller.signal) };
@@ -188,110 +199,153 @@ export function createHttpClient(options: HttpClientOptions): SendFunction {
       checkpoint();
       if ("error" in outcome) throw outcome.error === ABORTED ? abortError() : outcome.error;
       return outcome.value;
-    };
+    },
+    hold(response) {
+      held = response;
+    },
+    cleanUp() {
+      if (cleanedUp) return;
+      cleanedUp = true;
+      clearTimeout(timer);
+      inFlight.delete(controller);
+      callerSignal?.removeEventListener("abort", onCallerAbort);
+      cancelQuietly(held);
+    },
+  };
+}
 
+interface HeaderSettings {
+  appId: string;
+  kind: RequestKind;
+  path: string;
+  token: string | null | undefined;
+  guestDevice: string | undefined;
+  json: boolean;
+}
+
+function requestHeaders({ appId, kind, path, token, guestDevice, json }: HeaderSettings): Headers {
+  const headers = new Headers();
+  headers.set("Accept", ACCEPT_BY_KIND[kind]);
+  headers.set(HEADERS.appId, appId);
+  headers.set(HEADERS.clientVersion, CLIENT_VERSION);
+  const signedIn = token !== undefined && token !== null;
+  if (signedIn) headers.set(HEADERS.authorization, `${AUTH_SCHEME} ${token}`);
+  if (guestDevice !== undefined) {
+    if (signedIn || typeof guestDevice !== "string" || !GUEST_DEVICE_PATTERN.test(guestDevice) || !path.startsWith(GUEST_PREFIX)) {
+      throw guestDeviceError();
+    }
+    headers.set(HEADERS.guestDevice, guestDevice);
+  }
+  if (json) headers.set("Content-Type", MEDIA_TYPES.json);
+  return headers;
+}
+
+/** A redirect is never followed; one that the transport hands over unfollowed is no answer either. */
+function refuseRedirect(response: Response, url: string): void {
+  const redirectStatus = response.status >= 300 && response.status <= 399;
+  if (response.redirected || response.type === "opaqueredirect" || redirectStatus || originOf(response.url) !== originOf(url)) {
+    throw invalidResponseError();
+  }
+}
+
+/** The envelope's payload of a JSON answer, or the error that the answer stands for. */
+async function readPayload(response: Response, run: RequestRun): Promise<unknown> {
+  let body: unknown;
+  try {
+    body = await readJson(response, run.wait);
+  } catch (error) {
+    run.checkpoint();
+    if (response.ok) throw isRoleSessionError(error) ? error : invalidResponseError();
+    throw errorFromResponse(response.status, undefined);
+  }
+  if (!response.ok || (isRecord(body) && body[ENVELOPE.ok] === false)) {
+    throw errorFromResponse(response.status, body);
+  }
+  if (!isRecord(body) || body[ENVELOPE.ok] !== true || !Object.prototype.hasOwnProperty.call(body, ENVELOPE.payload)) {
+    throw invalidResponseError();
+  }
+  return body[ENVELOPE.payload];
+}
+
+/** A stream answer forwarded with its bookkeeping still armed, or the error it stands for. */
+async function openStream(response: Response, run: RequestRun): Promise<Response> {
+  if (!response.ok) {
+    const body = await readJson(response, run.wait).catch(() => {
+      run.checkpoint();
+      return undefined;
+    });
+    throw errorFromResponse(response.status, body);
+  }
+  if (!response.body) return response;
+  return forwardStream(response, run.signal, run.abortError, run.cleanUp);
+}
+
+export function createHttpClient(options: HttpClientOptions): SendFunction {
+  const fetchFunction = options.fetch ?? pageFetch;
+  const { appId, checkGeneration, inFlight, rewrite } = options;
+
+  async function send(request: SendOptions): Promise<unknown> {
+    const { token, generation, kind = "json" } = request;
+    if (generation !== undefined) checkGeneration(generation);
+    let path = request.path;
+    let description: RequestDescription = isRecord(request.description) ? request.description : {};
+    if (rewrite) ({ path, description } = rewrite(path, description, fetchFunction));
+    const callerSignal = description.signal ?? undefined;
+    if (callerSignal?.aborted) throw supersededError();
+
+    const method = typeof description.method === "string" ? description.method.toUpperCase() : "GET";
+    const prepared = prepareBody(description, method, kind);
+    const run = startRun({ callerSignal, generation, timeLimitMs: prepared.timeLimitMs, inFlight, checkGeneration });
+    let streaming = false;
     try {
-      if (isInsideHost()) await wait(confirmHostIdentity(appId));
+      if (isInsideHost()) await run.wait(confirmHostIdentity(appId));
       const transport = chooseTransport(fetchFunction);
       const url = guardUrl(path, transport.baseOrigin, kind === "image");
-
-      const headers = new Headers();
-      headers.set("Accept", ACCEPT_BY_KIND[kind]);
-      headers.set(HEADERS.appId, appId);
-      headers.set(HEADERS.clientVersion, CLIENT_VERSION);
-      if (token !== undefined && token !== null) headers.set(HEADERS.authorization, `${AUTH_SCHEME} ${token}`);
-      if (description.guestDevice !== undefined) {
-        const device = description.guestDevice;
-        if (
-          (token !== undefined && token !== null) ||
-          typeof device !== "string" ||
-          !GUEST_DEVICE_PATTERN.test(device) ||
-          !path.startsWith(GUEST_PREFIX)
-        ) {
-          throw guestDeviceError();
-        }
-        headers.set(HEADERS.guestDevice, device);
-      }
-      if (prepared.json) headers.set("Content-Type", MEDIA_TYPES.json);
+      const headers = requestHeaders({ appId, kind, path, token, guestDevice: description.guestDevice, json: prepared.json });
 
       const startedAt = Date.now();
-      const pending = transport.transport(
-        url,
-        {
-          method,
-          headers,
-          body: prepared.body,
-          signal: controller.signal,
-          credentials: "omit",
-          redirect: "manual",
-          cache: "no-store",
-          referrerPolicy: "no-referrer",
-        },
-        kind,
-      );
+      const init: RequestInit = {
+        method,
+        headers,
+        body: prepared.body,
+        signal: run.signal,
+        credentials: "omit",
+        redirect: "manual",
+        cache: "no-store",
+        referrerPolicy: "no-referrer",
+      };
+      const pending = transport.transport(url, init, kind);
+      // A transport that answers after the abort hands over a body nobody will read.
+      let response: Response | undefined = undefined;
       pending.then((late) => {
-        if (controller.signal.aborted && late !== response) cancelQuietly(late);
+        if (run.signal.aborted && late !== response) cancelQuietly(late);
       }, noop);
-      response = await wait(pending);
+      response = await run.wait(pending);
+      run.hold(response);
 
-      const roundTripMs = Math.max(0, Date.now() - startedAt);
       const serverNowHeader = response.headers.get(HEADERS.serverNow);
-      if (serverNowHeader !== null) noteServerTime(serverNowHeader, roundTripMs);
-
-      // A redirect is never followed; one that the transport hands over unfollowed is no answer either.
-      const redirectStatus = response.status >= 300 && response.status <= 399;
-      if (
-        response.redirected ||
-        response.type === "opaqueredirect" ||
-        redirectStatus ||
-        originOf(response.url) !== originOf(url)
-      ) {
-        throw invalidResponseError();
-      }
+      if (serverNowHeader !== null) noteServerTime(serverNowHeader, Math.max(0, Date.now() - startedAt));
+      refuseRedirect(response, url);
 
       if (kind === "sse") {
-        if (!response.ok) {
-          const body = await readJson(response, wait).catch(() => {
-            checkpoint();
-            return undefined;
-          });
-          throw errorFromResponse(response.status, body);
-        }
-        if (!response.body) return response;
-        const forwarded = forwardStream(response, controller.signal, abortError, cleanUp);
-        streaming = true;
-        return forwarded;
+        const stream = await openStream(response, run);
+        streaming = stream !== response;
+        return stream;
       }
-      if (kind === "image" && response.ok) return await readImage(response, wait);
-
-      let body: unknown;
-      try {
-        body = await readJson(response, wait);
-      } catch (error) {
-        checkpoint();
-        if (response.ok) throw isRoleSessionError(error) ? error : invalidResponseError();
-        throw errorFromResponse(response.status, undefined);
-      }
-      if (!response.ok || (isRecord(body) && body[ENVELOPE.ok] === false)) {
-        throw errorFromResponse(response.status, body);
-      }
-      if (!isRecord(body) || body[ENVELOPE.ok] !== true || !Object.prototype.hasOwnProperty.call(body, ENVELOPE.payload)) {
-        throw invalidResponseError();
-      }
-      return body[ENVELOPE.payload];
+      if (kind === "image" && response.ok) return await readImage(response, run.wait);
+      return await readPayload(response, run);
     } catch (error) {
       if (isRoleSessionError(error)) throw error;
-      checkpoint();
+      run.checkpoint();
       throw connectionError();
     } finally {
-      if (!streaming) cleanUp();
+      if (!streaming) run.cleanUp();
     }
   }
 
   return send as SendFunction;
 }
 
-type Wait = <T>(promise: Promise<T>) => Promise<T>;
 
 /** Reads a whole body piece by piece, so that an abort can cancel it between pieces. */
 async function readBytes(body: ReadableStream<Uint8Array>, wait: Wait, limit?: number): Promise<Uint8Array[]> {

@@ -85,7 +85,7 @@ describe("inside the host", () => {
   test("confirms the identity, then sends through plugin:http with no redirects and reads the pieces", async () => {
     const host = stubHost({ pieces: [piece('{"ok":tr'), piece('ue,"data":[1]}'), piece("", true)] });
     const { send } = client();
-    await expect(send("/api/org/x?y=1", { method: "POST", body: { a: "é" } }, "tok", 1)).resolves.toEqual([1]);
+    await expect(send({ path: "/api/org/x?y=1", description: { method: "POST", body: { a: "é" } }, token: "tok", generation: 1 })).resolves.toEqual([1]);
     expect(host.names()).toEqual([
       "plugin:app|identifier",
       "plugin:http|fetch",
@@ -105,7 +105,7 @@ describe("inside the host", () => {
 
   test("a request without a body sends data null", async () => {
     const host = stubHost({ pieces: [piece('{"ok":true,"data":0}', false)] });
-    await client().send("/api/x");
+    await client().send({ path: "/api/x" });
     expect(host.config().data).toBeNull();
   });
 
@@ -119,7 +119,7 @@ describe("inside the host", () => {
     ["bridge refusing the request", { send: () => Promise.reject("url not allowed") }, { code: "NETWORK_ERROR" }],
   ])("%s", async (_label, script, expected) => {
     const host = stubHost(script);
-    await expect(client().send("/api/x")).rejects.toMatchObject(expected);
+    await expect(client().send({ path: "/api/x" })).rejects.toMatchObject(expected);
     if (expected.code === "HOST_IDENTITY_MISMATCH" || expected.code === "HOST_QUERY_FAILED") {
       expect(host.names()).toEqual(["plugin:app|identifier"]);
     }
@@ -127,7 +127,7 @@ describe("inside the host", () => {
 
   test("a 204 answer has no body to read", async () => {
     const host = stubHost({ send: (c) => ({ status: 204, statusText: "", url: c.url, headers: [], rid: 3 }) });
-    await expect(client().send("/api/x")).rejects.toMatchObject({ code: "INVALID_RESPONSE" });
+    await expect(client().send({ path: "/api/x" })).rejects.toMatchObject({ code: "INVALID_RESPONSE" });
     expect(host.names()).not.toContain("plugin:http|fetch_read_body");
   });
 
@@ -135,7 +135,7 @@ describe("inside the host", () => {
     let answer: (value: unknown) => void = () => undefined;
     const host = stubHost({ send: () => new Promise((resolve) => (answer = resolve)) });
     const { send, supersede } = client();
-    const pending = send("/api/x", {}, "t", 1).catch((error: unknown) => error);
+    const pending = send({ path: "/api/x", token: "t", generation: 1 }).catch((error: unknown) => error);
     await settle(20);
     supersede();
     expect(await pending).toMatchObject({ code: "SESSION_SUPERSEDED" });
@@ -154,7 +154,7 @@ describe("inside the host", () => {
       send: (c) => ({ status: 200, statusText: "", url: c.url, headers: [["content-type", "image/png"]], rid: 12 }),
       pieces,
     });
-    await expect(client().send("/api/mistakes/m/submissions/s/images/i", {}, "t", 1, "image")).rejects.toMatchObject({
+    await expect(client().send({ path: "/api/mistakes/m/submissions/s/images/i", token: "t", generation: 1, kind: "image" })).rejects.toMatchObject({
       code: "IMAGE_TOO_LARGE",
     });
     await settle();
@@ -179,7 +179,7 @@ describe("system-HTTP transport", () => {
         };
       },
     });
-    await expect(client().send("/api/x", { method: "PUT", body: [1] })).resolves.toBe("ü");
+    await expect(client().send({ path: "/api/x", description: { method: "PUT", body: [1] } })).resolves.toBe("ü");
     expect(host.names()).toEqual(["plugin:app|identifier", "plugin:system-http|prepare", "plugin:system-http|fetch"]);
     expect(sent).toMatchObject({ url: "https://school.test/api/x", method: "PUT", timeoutMs: 15_000 });
     expect(sent.id).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
@@ -194,7 +194,7 @@ describe("system-HTTP transport", () => {
   ])("%s", async (_label, answer, code) => {
     vi.stubGlobal("__QB_SYSTEM_HTTP__", true);
     const host = stubHost({ system: answer });
-    await expect(client().send("/api/x")).rejects.toMatchObject({ code });
+    await expect(client().send({ path: "/api/x" })).rejects.toMatchObject({ code });
     if (code !== "REQUEST_TIMEOUT" && code !== "INVALID_RESPONSE") expect(host.names()).toContain("plugin:system-http|cancel");
   });
 
@@ -206,7 +206,7 @@ describe("system-HTTP transport", () => {
       system: (request) => ({ status: 200, statusText: "OK", url: request.url, headers: [], bodyBase64: null }),
     });
     const { send, supersede } = client();
-    const pending = send("/api/x", { method: "POST", body: { a: 1 } }, "t", 1).catch((error: unknown) => error);
+    const pending = send({ path: "/api/x", description: { method: "POST", body: { a: 1 } }, token: "t", generation: 1 }).catch((error: unknown) => error);
     await settle(20);
     expect(host.names()).toContain("plugin:system-http|prepare");
     supersede();
