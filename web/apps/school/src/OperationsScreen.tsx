@@ -5,6 +5,7 @@ import { translate, type ShellContext } from "@quillbrook/core";
 import { Chip } from "@quillbrook/design-system";
 import type { ReactNode } from "react";
 import { AgentsAndDevicesPanel } from "./operations/AgentsAndDevicesPanel";
+import { OrgAndClassesPanel } from "./operations/OrgAndClassesPanel";
 import { SUB_PAGES, subPageOfRoute, type SubPageId } from "./operations/subPages";
 
 function panelOf(id: SubPageId, ctx: ShellContext): ReactNode {
@@ -12,6 +13,8 @@ function panelOf(id: SubPageId, ctx: ShellContext): ReactNode {
     case "agents":
     case "devices":
       return <AgentsAndDevicesPanel ctx={ctx} mode={id} />;
+    case "org":
+      return <OrgAndClassesPanel ctx={ctx} />;
     default:
       return null;
   }
