@@ -1,5 +1,6 @@
 // The organisation panel's forms: list texts, time-zone choices, and the bodies of the profile,
 // class and assignment writes.
+import { serviceContract } from "@quillbrook/core";
 import { accept, refuse, trimmedFields, type Checked } from "./fieldRules";
 
 export const LIST_JOINER = "、";
@@ -82,14 +83,12 @@ export function classBody(fields: ClassFields): Checked<{ name: string; grade: s
   return accept({ name, grade });
 }
 
-const UNSAFE_PATH_SUBJECT = /[\\/%]|^\.{1,2}$/;
-
 export const SUBJECT_REFUSED_TEXT = "科目名称不能含有 /、\\ 或 %，也不能是 . 或 ..";
 
 /** The trimmed subject of an assignment, refused when its removal path could not carry it. */
 export function assignmentSubject(raw: string): Checked<string> {
   const subject = raw.trim();
   if (subject === "") return refuse();
-  if (UNSAFE_PATH_SUBJECT.test(subject)) return refuse(SUBJECT_REFUSED_TEXT);
+  if (serviceContract.UNSAFE_PATH_SUBJECT.test(subject)) return refuse(SUBJECT_REFUSED_TEXT);
   return accept(subject);
 }
