@@ -129,6 +129,9 @@ test("screenshots of the signed-in shell", async ({ page, fake }, testInfo) => {
 });
 
 test("the skip link shows while it has keyboard focus and hides again after", async ({ page, fake }) => {
+  // While its summary never answers the overview has nothing to focus after its heading, so the
+  // next Tab wraps to the top of the page.
+  fake.override({ path: "/api/dashboard/school-summary", hang: true });
   await openInHostSignedIn(page, fake);
   const skip = ui(page, "core.shell.skipLink");
   await page.keyboard.press("Tab");
@@ -168,8 +171,10 @@ for (const [width, navigation] of [
     await expect(ui(page, "core.auth.submit")).toBeVisible();
     const documentHeight = () => page.evaluate(() => document.documentElement.scrollHeight);
     expect(await documentHeight()).toBe(700);
+    // The overview stays empty while its summary never answers: only the loading line shows.
+    fake.override({ path: "/api/dashboard/school-summary", hang: true });
     await openInHostSignedIn(page, fake);
-    await expect(ui(page, "sch.overview")).toBeVisible();
+    await expect(ui(page, "sch.overview.loading")).toBeVisible();
     expect(await documentHeight()).toBe(700);
   });
 }

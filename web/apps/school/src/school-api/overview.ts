@@ -62,10 +62,10 @@ export const ALERT_ID_PREFIXES = {
 
 export const ALERT_TEXTS = {
   reviewSuffix: " 发布待审核",
-  reviewRatio: "待审核",
+  reviewRatio: "",
   submissionSuffix: " 提交率偏低",
   scoreSuffix: " 成绩偏低",
-  registration: "教师注册申请待审批",
+  registration: "注册申请待审批",
   registrationRatio: "待审 1 项",
   offlineSuffix: " 已离线",
   offlineRatio: "离线",

@@ -139,7 +139,7 @@ describe("overview figures", () => {
     ["29 of 40 is low", { answer_count: 29 }, "29/40 (72.5%)"],
     ["avg 65 and pass 70 are not low", { answer_count: 40, avg_rate: 65, pass_rate: 70 }, null],
     ["avg 64.9 is low", { answer_count: 40, avg_rate: 64.9 }, "64.9%"],
-    ["a review waiting for publication", { answer_count: 40, publish_status: "pending" }, "待审核"],
+    ["a review waiting for publication", { answer_count: 40, publish_status: "pending" }, ""],
   ])("%s", (_label, fields, ratio) => {
     const record = buildOverview(summary, drill([task(fields)]), enrolled40, null, null);
     expect(record.anomalies.map((alert) => alert.ratioDisplay)).toEqual(ratio === null ? [] : [ratio]);
