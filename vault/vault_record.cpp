@@ -2,8 +2,8 @@
 
 #include <array>
 
+#include "base/strict_json.hpp"
 #include "vault/json_text.hpp"
-#include "vault/strict_json.hpp"
 
 namespace qb::vault {
 namespace {

@@ -1,18 +1,19 @@
-// A small strict JSON reader for the vault's own records. Texts are decoded straight into wiped
-// buffers (a general JSON library keeps copies of what it reads that nobody wipes). It reads
-// only what the records hold: a record given as an object with exactly the expected keys, in
-// any order and each once, or as an array of exactly the expected values in their order; text
-// and unsigned-integer values; null. Anything else fails.
+// A small strict JSON reader. Texts are decoded straight into wiped buffers (a general JSON
+// library keeps copies of what it reads that nobody wipes), with their escapes and UTF-8 checked.
+// The vault reads its records with it: an object with exactly the expected keys, in any order
+// and each once, or an array of exactly the expected values in their order. Readers of whole
+// values (core/bounded_json) build on its words, numbers and texts.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string_view>
 
 #include "base/secure.hpp"
 
-namespace qb::vault {
+namespace qb {
 
 class JsonReader {
   public:
@@ -23,6 +24,21 @@ class JsonReader {
     // A non-negative integer without fraction or exponent that fits in 64 bits.
     bool read_unsigned(std::uint64_t& out);
     bool read_null();
+    // One of the literal words "true", "false" and "null".
+    bool read_word(std::string_view word);
+
+    // Any JSON number. `integral` tells one written without fraction or exponent whose value
+    // fits in 64 bits (`magnitude`, with `negative`); every number also has its `value`.
+    struct Number {
+        bool integral = false;
+        bool negative = false;
+        std::uint64_t magnitude = 0;
+        double value = 0;
+    };
+    bool read_number(Number& out);
+
+    // The next byte after white space, or '\0' at the end.
+    char peek_next();
 
     // White space, then one expected character.
     bool consume(char c);
@@ -53,4 +69,4 @@ void append_utf8(SecureString& out, std::uint32_t code_point);
 // Overwrites the whole buffer of `text` with zeros and empties it.
 void wipe_string(SecureString& text);
 
-}  // namespace qb::vault
+}  // namespace qb

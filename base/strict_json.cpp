@@ -1,10 +1,12 @@
-#include "vault/strict_json.hpp"
+#include "base/strict_json.hpp"
 
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "base/hex.hpp"
 
-namespace qb::vault {
+namespace qb {
 namespace {
 
 bool is_whitespace(char c) {
@@ -74,6 +76,76 @@ bool JsonReader::read_null() {
         return false;
     }
     m_at += 4;
+    return true;
+}
+
+bool JsonReader::read_word(std::string_view word) {
+    skip_whitespace();
+    if (m_text.substr(m_at, word.size()) != word) {
+        return false;
+    }
+    m_at += word.size();
+    return true;
+}
+
+char JsonReader::peek_next() {
+    skip_whitespace();
+    return m_at < m_text.size() ? m_text[m_at] : '\0';
+}
+
+bool JsonReader::read_number(Number& out) {
+    skip_whitespace();
+    const std::size_t start = m_at;
+    const auto digits = [this] {
+        const std::size_t from = m_at;
+        while (m_at < m_text.size() && m_text[m_at] >= '0' && m_text[m_at] <= '9') {
+            ++m_at;
+        }
+        return m_at - from;
+    };
+    out = Number{};
+    out.negative = m_at < m_text.size() && m_text[m_at] == '-';
+    if (out.negative) {
+        ++m_at;
+    }
+    const std::size_t integer_start = m_at;
+    const std::size_t integer_digits = digits();
+    if (integer_digits == 0 || (integer_digits > 1 && m_text[integer_start] == '0')) {
+        return false;
+    }
+    bool integral = true;
+    if (m_at < m_text.size() && m_text[m_at] == '.') {
+        ++m_at;
+        integral = false;
+        if (digits() == 0) {
+            return false;
+        }
+    }
+    if (m_at < m_text.size() && (m_text[m_at] == 'e' || m_text[m_at] == 'E')) {
+        ++m_at;
+        integral = false;
+        if (m_at < m_text.size() && (m_text[m_at] == '+' || m_text[m_at] == '-')) {
+            ++m_at;
+        }
+        if (digits() == 0) {
+            return false;
+        }
+    }
+    const std::string written(m_text.substr(start, m_at - start));
+    out.value = std::strtod(written.c_str(), nullptr);
+    if (integral) {
+        std::uint64_t magnitude = 0;
+        for (std::size_t i = integer_start; i < integer_start + integer_digits; ++i) {
+            const auto digit = static_cast<std::uint64_t>(m_text[i] - '0');
+            if (magnitude > (UINT64_MAX - digit) / 10) {
+                integral = false;
+                break;
+            }
+            magnitude = magnitude * 10 + digit;
+        }
+        out.magnitude = magnitude;
+    }
+    out.integral = integral;
     return true;
 }
 
@@ -237,8 +309,17 @@ bool JsonReader::read_string(SecureString& out) {
         } else if (byte >= 0x80) {
             read = read_utf8(out);
         } else if (byte >= 0x20) {
-            out.push_back(c);
-            ++m_at;
+            // A run of plain characters goes in at once.
+            std::size_t run = m_at + 1;
+            while (run < m_text.size()) {
+                const auto next = static_cast<unsigned char>(m_text[run]);
+                if (next == '"' || next == '\\' || next < 0x20 || next >= 0x80) {
+                    break;
+                }
+                ++run;
+            }
+            out.append(m_text.substr(m_at, run - m_at));
+            m_at = run;
         } else {
             // Control characters stand in a JSON text only escaped.
             read = false;
@@ -293,4 +374,4 @@ bool JsonReader::read_record(std::span<const Field> fields) {
     return count == fields.size();
 }
 
-}  // namespace qb::vault
+}  // namespace qb
