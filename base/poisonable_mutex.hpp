@@ -4,10 +4,12 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <exception>
 #include <mutex>
 #include <optional>
 #include <utility>
+#include <variant>
 
 namespace qb {
 
@@ -36,6 +38,14 @@ class PoisonableMutex {
         friend class PoisonableMutex;
         explicit Guard(PoisonableMutex& owner)
             : m_owner(&owner), m_lock(owner.m_mutex), m_exceptions(std::uncaught_exceptions()) {}
+        Guard(PoisonableMutex& owner, std::try_to_lock_t /*tag*/)
+            : m_owner(&owner),
+              m_lock(owner.m_mutex, std::try_to_lock),
+              m_exceptions(std::uncaught_exceptions()) {
+            if (!m_lock.owns_lock()) {
+                m_owner = nullptr;
+            }
+        }
 
         PoisonableMutex* m_owner;
         std::unique_lock<std::mutex> m_lock;
@@ -57,6 +67,19 @@ class PoisonableMutex {
     }
 
     Guard lock_even_if_poisoned() { return Guard(*this); }
+
+    enum class Refusal : std::uint8_t { Held, Poisoned };
+    // One attempt that never waits: the guard, or why there is none.
+    std::variant<Guard, Refusal> try_lock() {
+        Guard guard(*this, std::try_to_lock);
+        if (guard.m_owner == nullptr) {
+            return Refusal::Held;
+        }
+        if (m_poisoned.load()) {
+            return Refusal::Poisoned;
+        }
+        return std::variant<Guard, Refusal>(std::in_place_index<0>, std::move(guard));
+    }
 
     bool poisoned() const { return m_poisoned.load(); }
 

@@ -1,0 +1,47 @@
+// One call through the system channel for an export or share operation, by the wait-for-delivery
+// machinery: slot 0, a deadline no later than the operation's own, and the operation still
+// current as the liveness test. No broker lock is held while it waits.
+#pragma once
+
+#include <asio/this_coro.hpp>
+#include <chrono>
+#include <variant>
+
+#include "core/native_export.hpp"
+#include "core/native_mobile_wait.hpp"
+
+namespace qb::core {
+
+template <typename Outcome>
+using ExportCallFactory = NativeCallFactory<Outcome>;
+
+template <typename Outcome, typename Start>
+ExportCallFactory<Outcome> export_call_factory(Start start) {
+    return std::make_shared<const std::function<std::optional<asio::awaitable<Outcome>>()>>(
+        std::move(start));
+}
+
+template <typename Outcome>
+asio::awaitable<std::variant<Outcome, WaitFailure>> run_export_call(
+    const ExportBroker& broker, const ExportOperationRef& op, std::chrono::nanoseconds limit,
+    ExportCallFactory<Outcome> factory, typename Delivery<Outcome>::Fallback fallback) {
+    NativeDeliveryPlan<Outcome> plan{wait_deadline(*broker, exchange_deadline(*broker, *op, limit)),
+                                     broker->slots,
+                                     NativeCallSlots::Slot::Exchange,
+                                     export_liveness(broker, op),
+                                     std::move(factory),
+                                     std::move(fallback)};
+    auto started = start_native_delivery(co_await asio::this_coro::executor, std::move(plan));
+    if (const auto* failure = std::get_if<WaitFailure>(&started)) {
+        co_return *failure;
+    }
+    auto result = co_await wait_for_delivery(std::move(std::get<MobileWait<Outcome>>(started)));
+    co_return result;
+}
+
+// The availability query of export and share begin (3 s at most): ready, or the error that the
+// answer or the wait gives.
+asio::awaitable<ExportResult<void>> query_export_availability(const ExportBroker& broker,
+                                                              const ExportOperationRef& op);
+
+}  // namespace qb::core

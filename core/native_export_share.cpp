@@ -1,0 +1,413 @@
+#include "core/native_export_share.hpp"
+
+#include "core/native_export_content.hpp"
+#include "core/native_export_share_exchange.hpp"
+
+namespace qb::core {
+namespace {
+
+using webhost::OrderedJson;
+
+ShareError plain(ExportCode code, bool may_have_shared = false) {
+    return share_error_from(export_error(code, may_have_shared));
+}
+
+// A wrong version names the operation the key finds, if any.
+ShareResult<void> share_version_check(ExportBrokerShared& broker, std::uint8_t version,
+                                      const std::string* operation_id,
+                                      const std::string* generation) {
+    if (version == 1) {
+        return {};
+    }
+    const ExportError error = export_error(ExportCode::InvalidRequest);
+    if (operation_id != nullptr && generation != nullptr) {
+        if (auto op = check_export_key(broker, *operation_id, *generation, ExportFamily::Share)) {
+            return fail(share_error_from(error, op->get()));
+        }
+    }
+    return fail(share_error_from(error));
+}
+
+OrderedJson receipt_head(const SystemKey& key) {
+    OrderedJson receipt = OrderedJson::object();
+    receipt["version"] = 1;
+    receipt["family"] = "share";
+    receipt["operationId"] = canonical_uuid(key.operation_id);
+    receipt["generation"] = canonical_uuid(key.generation);
+    return receipt;
+}
+
+ExportResult<OrderedJson> build_share_receipt(ExportOperation& op, std::uint64_t remaining) {
+    QB_TRY_ASSIGN(const SystemKey key, recorded_system_key(op));
+    auto state = op.state.lock();
+    if (!state) {
+        return fail(export_error(ExportCode::InvalidResponse));
+    }
+    const ExportOperationState& s = **state;
+    const auto phase = share_phase_name(s.phase);
+    if (!phase) {
+        return fail(export_error(ExportCode::InvalidResponse));
+    }
+    OrderedJson receipt = receipt_head(key);
+    receipt["document"] = s.document_visible ? to_json(op.document) : OrderedJson(nullptr);
+    receipt["phase"] = *phase;
+    receipt["ticket"] = s.phase == ExportPhase::Prepared && !s.may_have_gone_out && s.ticket
+                            ? OrderedJson(*s.ticket)
+                            : OrderedJson(nullptr);
+    receipt["metadata"] = s.metadata ? to_json(*s.metadata) : OrderedJson(nullptr);
+    receipt["mayHaveShared"] = s.may_have_gone_out;
+    receipt["remainingMs"] = is_final_phase(s.phase) ? 0 : remaining;
+    return receipt;
+}
+
+// A failure after the operation exists: the wait's retire, then (begin only) failed.
+ShareError begin_failed(const ExportBroker& broker, const ExportOperationRef& op,
+                        ExportLease& lease, const ExportError& error) {
+    retire_after_wait_failure(broker, op, error);
+    retire_export_operation(broker, op, ExportPhase::Failed);
+    lease.release();
+    return share_error_from(error, op.get());
+}
+
+ShareError after_exchange(const ExportBroker& broker, const ExportOperationRef& op,
+                          const ExportError& error) {
+    return share_error_from(retire_after_wait_failure(broker, op, error), op.get());
+}
+
+}  // namespace
+
+ShareError share_error_from(const ExportError& error, ExportOperation* op) {
+    ShareError share{error.code, std::nullopt, error.may_have_exported};
+    if (op != nullptr) {
+        if (auto key = recorded_system_key(*op)) {
+            share.key = *key;
+        }
+        auto state = op->state.lock();
+        share.may_have_shared = !state || (*state)->may_have_gone_out;
+    }
+    return share;
+}
+
+ExportResult<OrderedJson> share_status_receipt(const ExportBroker& broker,
+                                               const ExportOperationRef& op) {
+    if (op->family != ExportFamily::Share) {
+        return fail(export_error(ExportCode::InvalidRequest));
+    }
+    if (op->active.load() && !export_operation_is_current(*broker, *op)) {
+        retire_export_operation(broker, op, ExportPhase::Expired);
+    }
+    const std::uint64_t r = remaining_ms(*broker, *op);
+    if (r == 0 && op->active.load()) {
+        retire_export_operation(broker, op, ExportPhase::Expired);
+    }
+    QB_TRY_ASSIGN(OrderedJson receipt, build_share_receipt(*op, r));
+    bool live = false;
+    if (auto state = op->state.lock()) {
+        live = !is_final_phase((*state)->phase);
+    }
+    if (!live) {
+        return receipt;
+    }
+    const std::uint64_t r2 = remaining_ms(*broker, *op);
+    if (r2 > 0 && export_operation_is_current(*broker, *op) && op->active.load()
+        && broker->clock->now() < op->local_deadline) {
+        receipt["remainingMs"] = std::min(r, r2);
+        return receipt;
+    }
+    retire_export_operation(broker, op, ExportPhase::Expired);
+    return build_share_receipt(*op, 0);
+}
+
+ShareResult<OrderedJson> native_share_capabilities(const webhost::Window& window) {
+    if (auto guard = ensure_export_main_window(window); !guard) {
+        return fail(share_error_from(guard.error()));
+    }
+    OrderedJson capabilities = OrderedJson::object();
+    capabilities["version"] = 1;
+    capabilities["family"] = "share";
+    capabilities["platform"] = "windows";
+    capabilities["implemented"] = false;
+    capabilities["supported"] = false;
+    capabilities["hardwareValidated"] = false;
+    capabilities["formats"] = OrderedJson::array({"pdf", "csv"});
+    capabilities["maxBytes"] = k_export_max_bytes;
+    capabilities["ttlMs"] = k_export_ttl_ms;
+    return capabilities;
+}
+
+asio::awaitable<ShareResult<OrderedJson>> native_share_begin(const webhost::Window& window,
+                                                             ExportBroker broker,
+                                                             ShareBeginRequest request) {
+    if (auto guard = ensure_export_main_window(window); !guard) {
+        co_return fail(share_error_from(guard.error()));
+    }
+    if (auto version = share_version_check(*broker, request.version, nullptr, nullptr); !version) {
+        co_return fail(version.error());
+    }
+    if (auto enabled = ensure_share_enabled(*broker); !enabled) {
+        co_return fail(share_error_from(enabled.error()));
+    }
+    auto id = check_export_id(request.operation_id);
+    if (!id) {
+        co_return fail(share_error_from(id.error()));
+    }
+    auto begun = begin_export_operation(broker, *id, request.document, ExportFamily::Share);
+    if (!begun) {
+        co_return fail(share_error_from(begun.error()));
+    }
+    const ExportOperationRef op = std::move(begun).value();
+    ExportLease lease(broker, op);
+    if (auto ready = co_await query_share_availability(broker, op); !ready) {
+        co_return fail(begin_failed(broker, op, lease, ready.error()));
+    }
+    if (auto current = check_share_current(*broker, *op); !current) {
+        co_return fail(begin_failed(broker, op, lease, current.error()));
+    }
+    ExportReserveRequest reserve{new_ticket(), canonical_uuid(op->operation_id),
+                                 std::to_string(op->system_deadline), op->document};
+    auto reply = co_await run_share_exchange(broker, op, std::move(reserve),
+                                             ShareCommit{ShareCommit::Kind::Reserve, {}, {}});
+    if (!reply) {
+        co_return fail(begin_failed(broker, op, lease, reply.error()));
+    }
+    if (auto checked = check_reservation(*op, *reply); !checked) {
+        co_return fail(begin_failed(broker, op, lease, checked.error()));
+    }
+    if (auto current = check_share_current(*broker, *op); !current) {
+        co_return fail(begin_failed(broker, op, lease, current.error()));
+    }
+    const std::uint64_t remaining = remaining_ms(*broker, *op);
+    if (remaining == 0) {
+        co_return fail(begin_failed(broker, op, lease, export_error(ExportCode::Expired)));
+    }
+    lease.release();
+    auto key = recorded_system_key(*op);
+    if (!key) {
+        co_return fail(share_error_from(key.error(), op.get()));
+    }
+    OrderedJson receipt = receipt_head(*key);
+    receipt["document"] = to_json(request.document);
+    receipt["remainingMs"] = remaining;
+    co_return receipt;
+}
+
+asio::awaitable<ShareResult<OrderedJson>> native_share_prepare(const webhost::Window& window,
+                                                               ExportBroker broker,
+                                                               SharePrepareRequest request) {
+    if (auto guard = ensure_export_main_window(window); !guard) {
+        co_return fail(share_error_from(guard.error()));
+    }
+    if (auto version = share_version_check(*broker, request.version, &request.operation_id,
+                                           &request.generation);
+        !version) {
+        co_return fail(version.error());
+    }
+    if (auto enabled = ensure_share_enabled(*broker); !enabled) {
+        co_return fail(share_error_from(enabled.error()));
+    }
+    auto found =
+        check_export_key(*broker, request.operation_id, request.generation, ExportFamily::Share);
+    if (!found) {
+        co_return fail(share_error_from(found.error()));
+    }
+    const ExportOperationRef op = std::move(found).value();
+    const auto claim = ExportClaim::take(op);
+    if (!claim) {
+        co_return fail(share_error_from(export_error(ExportCode::Busy), op.get()));
+    }
+    if (auto current = check_share_current(*broker, *op); !current) {
+        co_return fail(after_exchange(broker, op, current.error()));
+    }
+    {
+        auto state = op->state.lock();
+        if (!state) {
+            co_return fail(plain(ExportCode::InvalidResponse));
+        }
+        if ((*state)->phase != ExportPhase::Reserved) {
+            co_return fail(share_error_from(export_error(ExportCode::Busy), op.get()));
+        }
+    }
+    // The content is checked with no lock held: a large document takes a while.
+    auto content = check_export_content(request.content_base64, op->document.format);
+    if (!content) {
+        co_return fail(share_error_from(content.error(), op.get()));
+    }
+    if (auto current = check_share_current(*broker, *op); !current) {
+        co_return fail(after_exchange(broker, op, current.error()));
+    }
+    if (broker->slots->is_set(NativeCallSlots::Slot::Exchange)) {
+        co_return fail(share_error_from(export_error(ExportCode::Busy), op.get()));
+    }
+    auto key = recorded_system_key(*op);
+    if (!key) {
+        co_return fail(share_error_from(key.error(), op.get()));
+    }
+    ExportPrepareRequest prepare{
+        std::make_shared<const std::string>(std::move(request.content_base64)), key_texts(*key)};
+    auto reply = co_await run_share_exchange(
+        broker, op, std::move(prepare),
+        ShareCommit{ShareCommit::Kind::Prepare, std::move(content).value(), {}});
+    if (!reply) {
+        co_return fail(share_error_from(reply.error(), op.get()));
+    }
+    if (auto checked = check_preparation(*op, *reply); !checked) {
+        co_return fail(after_exchange(broker, op, checked.error()));
+    }
+    if (auto current = check_share_current(*broker, *op); !current) {
+        co_return fail(after_exchange(broker, op, current.error()));
+    }
+    auto receipt = share_status_receipt(broker, op);
+    if (!receipt) {
+        co_return fail(share_error_from(receipt.error(), op.get()));
+    }
+    co_return std::move(receipt).value();
+}
+
+asio::awaitable<ShareResult<OrderedJson>> native_share_status(const webhost::Window& window,
+                                                              ExportBroker broker,
+                                                              ShareKeyRequest request) {
+    if (auto guard = ensure_export_main_window(window); !guard) {
+        co_return fail(share_error_from(guard.error()));
+    }
+    if (auto version = share_version_check(*broker, request.version, &request.operation_id,
+                                           &request.generation);
+        !version) {
+        co_return fail(version.error());
+    }
+    auto found =
+        check_export_key(*broker, request.operation_id, request.generation, ExportFamily::Share);
+    if (!found) {
+        co_return fail(share_error_from(found.error()));
+    }
+    const ExportOperationRef op = std::move(found).value();
+    const auto claim = ExportClaim::take(op);
+    if (!claim) {
+        co_return fail(share_error_from(export_error(ExportCode::Busy), op.get()));
+    }
+    if (!export_operation_is_current(*broker, *op)) {
+        if (op->active.load()) {
+            retire_export_operation(broker, op, ExportPhase::Expired);
+        }
+    } else {
+        auto key = recorded_system_key(*op);
+        if (!key) {
+            co_return fail(share_error_from(key.error(), op.get()));
+        }
+        auto reply = co_await run_share_exchange(broker, op, ExportStatusRequest{key_texts(*key)},
+                                                 ShareCommit{ShareCommit::Kind::Status, {}, {}});
+        if (!reply) {
+            co_return fail(share_error_from(reply.error(), op.get()));
+        }
+        if (auto applied = apply_share_status_report(broker, op, *reply); !applied) {
+            co_return fail(after_exchange(broker, op, applied.error()));
+        }
+    }
+    auto receipt = share_status_receipt(broker, op);
+    if (!receipt) {
+        co_return fail(share_error_from(receipt.error(), op.get()));
+    }
+    co_return std::move(receipt).value();
+}
+
+asio::awaitable<ShareResult<OrderedJson>> native_share_present(const webhost::Window& window,
+                                                               ExportBroker broker,
+                                                               SharePresentRequest request) {
+    if (auto guard = ensure_export_main_window(window); !guard) {
+        co_return fail(share_error_from(guard.error()));
+    }
+    if (auto version = share_version_check(*broker, request.version, &request.operation_id,
+                                           &request.generation);
+        !version) {
+        co_return fail(version.error());
+    }
+    if (auto enabled = ensure_share_enabled(*broker); !enabled) {
+        co_return fail(share_error_from(enabled.error()));
+    }
+    auto found =
+        check_export_key(*broker, request.operation_id, request.generation, ExportFamily::Share);
+    if (!found) {
+        co_return fail(share_error_from(found.error()));
+    }
+    const ExportOperationRef op = std::move(found).value();
+    const auto claim = ExportClaim::take(op);
+    if (!claim) {
+        co_return fail(share_error_from(export_error(ExportCode::Busy), op.get()));
+    }
+    const auto ticket_bytes = parse_export_family_id(request.ticket);
+    if (!ticket_bytes) {
+        co_return fail(share_error_from(export_error(ExportCode::InvalidRequest), op.get()));
+    }
+    const std::string ticket = canonical_uuid(*ticket_bytes);
+    if (auto current = check_share_current(*broker, *op); !current) {
+        co_return fail(after_exchange(broker, op, current.error()));
+    }
+    if (broker->slots->is_set(NativeCallSlots::Slot::Exchange)) {
+        co_return fail(share_error_from(export_error(ExportCode::Busy), op.get()));
+    }
+    {
+        auto state = op->state.lock();
+        if (!state) {
+            co_return fail(plain(ExportCode::InvalidResponse));
+        }
+        const ExportOperationState& s = **state;
+        if (s.phase != ExportPhase::Prepared || s.presented || s.ticket != ticket) {
+            co_return fail(share_error_from(export_error(ExportCode::InvalidRequest), op.get()));
+        }
+    }
+    auto key = recorded_system_key(*op);
+    if (!key) {
+        co_return fail(share_error_from(key.error(), op.get()));
+    }
+    auto reply =
+        co_await run_share_exchange(broker, op, ExportPresentRequest{ticket, key_texts(*key)},
+                                    ShareCommit{ShareCommit::Kind::Present, {}, ticket});
+    if (!reply) {
+        co_return fail(share_error_from(reply.error(), op.get()));
+    }
+    if (auto checked = check_presentation(*op, *reply); !checked) {
+        co_return fail(after_exchange(broker, op, checked.error()));
+    }
+    if (auto current = check_share_current(*broker, *op); !current) {
+        co_return fail(after_exchange(broker, op, current.error()));
+    }
+    auto receipt = share_status_receipt(broker, op);
+    if (!receipt) {
+        co_return fail(share_error_from(receipt.error(), op.get()));
+    }
+    co_return std::move(receipt).value();
+}
+
+ShareResult<OrderedJson> native_share_cancel(const webhost::Window& window,
+                                             const ExportBroker& broker,
+                                             const ShareKeyRequest& request) {
+    if (auto guard = ensure_export_main_window(window); !guard) {
+        return fail(share_error_from(guard.error()));
+    }
+    QB_TRY(
+        share_version_check(*broker, request.version, &request.operation_id, &request.generation));
+    const auto id = parse_export_family_id(request.operation_id);
+    const auto generation = parse_export_family_id(request.generation);
+    if (!id || !generation) {
+        return fail(plain(ExportCode::InvalidRequest));
+    }
+    if (auto found = check_export_key(*broker, request.operation_id, request.generation,
+                                      ExportFamily::Share)) {
+        const ExportOperationRef op = std::move(found).value();
+        retire_export_operation(broker, op, ExportPhase::Cancelled);
+        auto receipt = share_status_receipt(broker, op);
+        if (!receipt) {
+            return fail(share_error_from(receipt.error(), op.get()));
+        }
+        return std::move(receipt).value();
+    }
+    OrderedJson receipt = receipt_head(SystemKey{*id, *generation});
+    receipt["document"] = nullptr;
+    receipt["phase"] = "unknown";
+    receipt["ticket"] = nullptr;
+    receipt["metadata"] = nullptr;
+    receipt["mayHaveShared"] = true;
+    receipt["remainingMs"] = 0;
+    return receipt;
+}
+
+}  // namespace qb::core
