@@ -35,7 +35,9 @@ namespace qb::app {
 // the same way.
 class PageArguments {
   public:
-    explicit PageArguments(webhost::Call& call) : m_command(call.name()) {
+    explicit PageArguments(webhost::Call& call)
+        : m_command(call.name()),
+          m_payload(reinterpret_cast<const char*>(call.payload().data()), call.payload().size()) {
         auto parsed = call.args();
         m_args = parsed ? *parsed : &m_not_an_object;
     }
@@ -44,9 +46,13 @@ class PageArguments {
 
     const std::string& command() const { return m_command; }
     const webhost::Json& json() const { return *m_args; }
+    // The payload's text as it arrived, for readers that must see what the parsed value hides
+    // (a key given twice).
+    std::string_view payload_text() const { return m_payload; }
 
   private:
     std::string m_command;
+    std::string_view m_payload;
     const webhost::Json* m_args = nullptr;
     webhost::Json m_not_an_object;
 };

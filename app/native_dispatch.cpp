@@ -3,14 +3,18 @@
 #include <array>
 
 #include "app/native_command.hpp"
+#include "app/native_export_arguments.hpp"
 #include "core/committed_save.hpp"
 #include "core/image_selection.hpp"
+#include "core/native_export_commands.hpp"
+#include "core/native_export_share.hpp"
 #include "core/native_files.hpp"
 #include "core/save_target.hpp"
 
 namespace qb::app {
 namespace {
 
+using core::NativeExportBroker;
 using core::NativeFileBroker;
 
 // In the order in which the names are compared. A new command is one row here and its body in
@@ -39,18 +43,26 @@ constexpr std::array<NativeCommand, 29> k_commands{{
     unbuilt_command("native_lan_manual_target"),
     unbuilt_command("native_lan_probe"),
     unbuilt_command("native_lan_cancel"),
-    unbuilt_command("native_export_capabilities"),
-    unbuilt_command("native_export_begin"),
-    unbuilt_command("native_export_prepare"),
-    unbuilt_command("native_export_status"),
-    unbuilt_command("native_export_present"),
-    unbuilt_command("native_export_cancel"),
-    unbuilt_command("native_share_capabilities"),
-    unbuilt_command("native_share_begin"),
-    unbuilt_command("native_share_prepare"),
-    unbuilt_command("native_share_status"),
-    unbuilt_command("native_share_present"),
-    unbuilt_command("native_share_cancel"),
+    task_command<core::native_export_capabilities, NativeExportBroker>(
+        "native_export_capabilities"),
+    task_command<core::native_export_begin, NativeExportBroker>(
+        "native_export_begin", {"version", "operationId", "document"}),
+    task_command<core::native_export_prepare, NativeExportBroker>(
+        "native_export_prepare", {"version", "operationId", "generation", "contentBase64"}),
+    task_command<core::native_export_status, NativeExportBroker>(
+        "native_export_status", {"version", "operationId", "generation"}),
+    task_command<core::native_export_present, NativeExportBroker>(
+        "native_export_present", {"version", "operationId", "generation", "ticket"}),
+    task_command<core::native_export_cancel, NativeExportBroker>(
+        "native_export_cancel", {"version", "operationId", "generation"}),
+    task_command<core::native_share_capabilities, NativeExportBroker>("native_share_capabilities"),
+    task_command<core::native_share_begin, NativeExportBroker>("native_share_begin", {"request"}),
+    task_command<core::native_share_prepare, NativeExportBroker>("native_share_prepare",
+                                                                 {"request"}),
+    task_command<core::native_share_status, NativeExportBroker>("native_share_status", {"request"}),
+    task_command<core::native_share_present, NativeExportBroker>("native_share_present",
+                                                                 {"request"}),
+    task_command<core::native_share_cancel, NativeExportBroker>("native_share_cancel", {"request"}),
 }};
 
 }  // namespace

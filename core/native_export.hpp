@@ -17,12 +17,12 @@
 #include <string>
 #include <string_view>
 
+#include "base/poisonable_mutex.hpp"
 #include "core/native_bridge.hpp"
 #include "core/native_export_channel.hpp"
 #include "core/native_export_errors.hpp"
 #include "core/native_export_records.hpp"
 #include "core/operation_handle.hpp"
-#include "base/poisonable_mutex.hpp"
 #include "webhost/json.hpp"
 #include "webhost/window.hpp"
 

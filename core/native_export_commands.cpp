@@ -101,33 +101,46 @@ std::optional<std::string> csv_deadline_text(const std::string& text) {
     return std::to_string(value);
 }
 
+// What the checks need of a reservation of either form.
+struct ReservationView {
+    std::uint8_t version = 0;
+    const ExportKeyTexts* key = nullptr;
+    ExportDocument document;
+    std::string deadline;
+};
+
+std::optional<ReservationView> reservation_of_mode(std::uint8_t mode, const ExportReply& reply) {
+    if (const auto* full = std::get_if<ExportReservation>(&reply); full && mode == 0) {
+        return ReservationView{full->version, &full->key, full->document, full->deadline};
+    }
+    if (const auto* csv = std::get_if<CsvReservation>(&reply); csv && mode == 1) {
+        auto plain = csv_deadline_text(csv->deadline);
+        if (!plain) {
+            return std::nullopt;
+        }
+        return ReservationView{csv->version, &csv->key,
+                               ExportDocument{ExportFormat::Csv, csv->csv_title},
+                               std::move(*plain)};
+    }
+    return std::nullopt;
+}
+
 // The reservation's checks; its key is recorded as soon as it parses.
 ExportResult<void> check_export_reservation(ExportBrokerShared& broker,
                                             const ExportOperationRef& op,
                                             const ExportReply& reply) {
-    const ExportReservation* full = std::get_if<ExportReservation>(&reply);
-    const CsvReservation* csv = std::get_if<CsvReservation>(&reply);
-    if ((broker.mode == 0 && full == nullptr) || (broker.mode == 1 && csv == nullptr)) {
+    const auto reservation = reservation_of_mode(broker.mode, reply);
+    if (!reservation) {
         return fail(invalid_response());
     }
-    std::string deadline = full != nullptr ? full->deadline : csv->deadline;
-    if (csv != nullptr) {
-        auto plain = csv_deadline_text(deadline);
-        if (!plain) {
-            return fail(invalid_response());
-        }
-        deadline = std::move(*plain);
-    }
-    const ExportKeyTexts& key = full != nullptr ? full->key : csv->key;
-    QB_TRY_ASSIGN(const SystemKey parsed, parse_system_key(key.operation_id, key.generation));
+    QB_TRY_ASSIGN(const SystemKey parsed,
+                  parse_system_key(reservation->key->operation_id, reservation->key->generation));
     if (parsed.operation_id != op->operation_id) {
         return fail(invalid_response());
     }
     QB_TRY(record_system_key(*op, parsed));
-    const std::uint8_t version = full != nullptr ? full->version : csv->version;
-    const ExportDocument document =
-        full != nullptr ? full->document : ExportDocument{ExportFormat::Csv, csv->csv_title};
-    if (version != 2 || document != op->document || deadline != std::to_string(op->system_deadline)
+    if (reservation->version != 2 || reservation->document != op->document
+        || reservation->deadline != std::to_string(op->system_deadline)
         || !export_operation_is_current(broker, *op)) {
         return fail(invalid_response());
     }
@@ -149,11 +162,11 @@ ExportResult<ExportStatusReport> convert_csv_report(const ExportBroker& broker,
         return fail(invalid_response());
     }
     {
-        auto state = op->state.lock();
-        if (!state) {
+        auto locked = op->state.lock();
+        if (!locked) {
             return fail(invalid_request());
         }
-        ExportOperationState& s = **state;
+        ExportOperationState& s = **locked;
         if (is_final_phase(s.phase)) {
             return fail(invalid_response());
         }
@@ -213,11 +226,11 @@ ExportResult<void> check_export_status_report(const ExportBroker& broker,
         }
         ticket = canonical_uuid(*bytes);
     }
-    auto state = op->state.lock();
-    if (!state) {
+    auto locked = op->state.lock();
+    if (!locked) {
         return fail(invalid_request());
     }
-    ExportOperationState& s = **state;
+    ExportOperationState& s = **locked;
     if (is_final_phase(s.phase)) {
         return fail(invalid_response());
     }
@@ -322,8 +335,9 @@ ExportResult<void> check_export_status_report(const ExportBroker& broker,
 }
 
 ExportResult<OrderedJson> native_export_capabilities(const webhost::Window& window,
-                                                     const ExportBroker& broker) {
+                                                     const NativeExportBroker& state) {
     QB_TRY(ensure_export_main_window(window));
+    const ExportBroker& broker = state.shared();
     OrderedJson capabilities = OrderedJson::object();
     capabilities["version"] = 2;
     capabilities["platform"] = "windows";
@@ -338,10 +352,11 @@ ExportResult<OrderedJson> native_export_capabilities(const webhost::Window& wind
 }
 
 asio::awaitable<ExportResult<OrderedJson>> native_export_begin(const webhost::Window& window,
-                                                               ExportBroker broker,
+                                                               const NativeExportBroker& state,
                                                                std::uint8_t version,
                                                                std::string operation_id,
                                                                ExportDocument document) {
+    const ExportBroker& broker = state.shared();
     if (auto checked = ensure_export_main_window(window); !checked) {
         co_return fail(checked.error());
     }
@@ -429,8 +444,9 @@ ExportError expired_now(const ExportBroker& broker, const ExportOperationRef& op
 }  // namespace
 
 asio::awaitable<ExportResult<OrderedJson>> native_export_prepare(
-    const webhost::Window& window, ExportBroker broker, std::uint8_t version,
-    std::string operation_id, std::string generation, std::string content_base64) {
+    const webhost::Window& window, const NativeExportBroker& state, std::uint8_t version,
+    std::string operation_id, std::string generation, std::string_view content_base64) {
+    const ExportBroker& broker = state.shared();
     auto found = start_keyed(window, *broker, version, operation_id, generation, true);
     if (!found) {
         co_return fail(found.error());
@@ -444,8 +460,8 @@ asio::awaitable<ExportResult<OrderedJson>> native_export_prepare(
         co_return fail(expired_now(broker, op));
     }
     {
-        auto state = op->state.lock();
-        if (!state || (*state)->phase != ExportPhase::Reserved) {
+        auto locked = op->state.lock();
+        if (!locked || (*locked)->phase != ExportPhase::Reserved) {
             co_return fail(with_may_have_exported(*op, invalid_request()));
         }
     }
@@ -460,16 +476,16 @@ asio::awaitable<ExportResult<OrderedJson>> native_export_prepare(
     {
         // The phase and the currency are tested again in the hold that commits, so that a cancel
         // or the deadline cannot be overwritten.
-        auto state = op->state.lock();
-        if (!state || (*state)->phase != ExportPhase::Reserved) {
+        auto locked = op->state.lock();
+        if (!locked || (*locked)->phase != ExportPhase::Reserved) {
             co_return fail(with_may_have_exported(*op, invalid_request()));
         }
         if (!export_operation_is_current(*broker, *op)) {
-            state.reset();
+            locked.reset();
             co_return fail(expired_now(broker, op));
         }
-        (*state)->prepared = std::move(content).value();
-        (*state)->phase = ExportPhase::Preparing;
+        (*locked)->prepared = std::move(content).value();
+        (*locked)->phase = ExportPhase::Preparing;
     }
     auto key = recorded_system_key(*op);
     if (!key) {
@@ -477,8 +493,7 @@ asio::awaitable<ExportResult<OrderedJson>> native_export_prepare(
     }
     auto reply = co_await export_exchange(
         broker, op,
-        ExportPrepareRequest{std::make_shared<const std::string>(std::move(content_base64)),
-                             key_texts(*key)});
+        ExportPrepareRequest{std::make_shared<const std::string>(content_base64), key_texts(*key)});
     if (!reply) {
         co_return fail(retire_after_wait_failure(broker, op, reply.error()));
     }
@@ -495,10 +510,11 @@ asio::awaitable<ExportResult<OrderedJson>> native_export_prepare(
 }
 
 asio::awaitable<ExportResult<OrderedJson>> native_export_status(const webhost::Window& window,
-                                                                ExportBroker broker,
+                                                                const NativeExportBroker& state,
                                                                 std::uint8_t version,
                                                                 std::string operation_id,
                                                                 std::string generation) {
+    const ExportBroker& broker = state.shared();
     auto found = start_keyed(window, *broker, version, operation_id, generation, false);
     if (!found) {
         co_return fail(found.error());
@@ -546,8 +562,9 @@ asio::awaitable<ExportResult<OrderedJson>> native_export_status(const webhost::W
 }
 
 asio::awaitable<ExportResult<OrderedJson>> native_export_present(
-    const webhost::Window& window, ExportBroker broker, std::uint8_t version,
+    const webhost::Window& window, const NativeExportBroker& state, std::uint8_t version,
     std::string operation_id, std::string generation, std::string ticket_text) {
+    const ExportBroker& broker = state.shared();
     auto found = start_keyed(window, *broker, version, operation_id, generation, true);
     if (!found) {
         co_return fail(found.error());
@@ -569,16 +586,16 @@ asio::awaitable<ExportResult<OrderedJson>> native_export_present(
         co_return fail(flagged(*op, ExportCode::Busy));
     }
     {
-        auto state = op->state.lock();
-        if (!state) {
+        auto locked = op->state.lock();
+        if (!locked) {
             co_return fail(invalid_request(true));
         }
-        ExportOperationState& s = **state;
+        ExportOperationState& s = **locked;
         if (s.phase != ExportPhase::Prepared || s.presented || s.ticket != ticket) {
             co_return fail(invalid_request(s.may_have_gone_out));
         }
         if (!export_operation_is_current(*broker, *op)) {
-            state.reset();
+            locked.reset();
             co_return fail(expired_now(broker, op));
         }
         s.presented = true;
@@ -615,9 +632,11 @@ asio::awaitable<ExportResult<OrderedJson>> native_export_present(
 }
 
 ExportResult<OrderedJson> native_export_cancel(const webhost::Window& window,
-                                               const ExportBroker& broker, std::uint8_t version,
+                                               const NativeExportBroker& state,
+                                               std::uint8_t version,
                                                const std::string& operation_id,
                                                const std::string& generation) {
+    const ExportBroker& broker = state.shared();
     QB_TRY(ensure_export_main_window(window));
     QB_TRY(check_export_version(*broker, version, operation_id, generation));
     QB_TRY_ASSIGN(const UuidBytes id, check_export_id(operation_id));

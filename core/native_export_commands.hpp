@@ -22,21 +22,21 @@ ExportResult<void> check_export_status_report(const ExportBroker& broker,
                                               const ExportStatusReport& report);
 
 ExportResult<webhost::OrderedJson> native_export_capabilities(const webhost::Window& window,
-                                                              const ExportBroker& broker);
+                                                              const NativeExportBroker& state);
 asio::awaitable<ExportResult<webhost::OrderedJson>> native_export_begin(
-    const webhost::Window& window, ExportBroker broker, std::uint8_t version,
+    const webhost::Window& window, const NativeExportBroker& state, std::uint8_t version,
     std::string operation_id, ExportDocument document);
 asio::awaitable<ExportResult<webhost::OrderedJson>> native_export_prepare(
-    const webhost::Window& window, ExportBroker broker, std::uint8_t version,
-    std::string operation_id, std::string generation, std::string content_base64);
+    const webhost::Window& window, const NativeExportBroker& state, std::uint8_t version,
+    std::string operation_id, std::string generation, std::string_view content_base64);
 asio::awaitable<ExportResult<webhost::OrderedJson>> native_export_status(
-    const webhost::Window& window, ExportBroker broker, std::uint8_t version,
+    const webhost::Window& window, const NativeExportBroker& state, std::uint8_t version,
     std::string operation_id, std::string generation);
 asio::awaitable<ExportResult<webhost::OrderedJson>> native_export_present(
-    const webhost::Window& window, ExportBroker broker, std::uint8_t version,
+    const webhost::Window& window, const NativeExportBroker& state, std::uint8_t version,
     std::string operation_id, std::string generation, std::string ticket);
 ExportResult<webhost::OrderedJson> native_export_cancel(const webhost::Window& window,
-                                                        const ExportBroker& broker,
+                                                        const NativeExportBroker& state,
                                                         std::uint8_t version,
                                                         const std::string& operation_id,
                                                         const std::string& generation);

@@ -1,6 +1,7 @@
 #include "core/native_export_share.hpp"
 
 #include "core/native_export_content.hpp"
+#include "core/native_export_exchange.hpp"
 #include "core/native_export_share_exchange.hpp"
 
 namespace qb::core {
@@ -39,11 +40,11 @@ OrderedJson receipt_head(const SystemKey& key) {
 
 ExportResult<OrderedJson> build_share_receipt(ExportOperation& op, std::uint64_t remaining) {
     QB_TRY_ASSIGN(const SystemKey key, recorded_system_key(op));
-    auto state = op.state.lock();
-    if (!state) {
+    auto locked = op.state.lock();
+    if (!locked) {
         return fail(export_error(ExportCode::InvalidResponse));
     }
-    const ExportOperationState& s = **state;
+    const ExportOperationState& s = **locked;
     const auto phase = share_phase_name(s.phase);
     if (!phase) {
         return fail(export_error(ExportCode::InvalidResponse));
@@ -82,8 +83,8 @@ ShareError share_error_from(const ExportError& error, ExportOperation* op) {
         if (auto key = recorded_system_key(*op)) {
             share.key = *key;
         }
-        auto state = op->state.lock();
-        share.may_have_shared = !state || (*state)->may_have_gone_out;
+        auto locked = op->state.lock();
+        share.may_have_shared = !locked || (*locked)->may_have_gone_out;
     }
     return share;
 }
@@ -102,8 +103,8 @@ ExportResult<OrderedJson> share_status_receipt(const ExportBroker& broker,
     }
     QB_TRY_ASSIGN(OrderedJson receipt, build_share_receipt(*op, r));
     bool live = false;
-    if (auto state = op->state.lock()) {
-        live = !is_final_phase((*state)->phase);
+    if (auto locked = op->state.lock()) {
+        live = !is_final_phase((*locked)->phase);
     }
     if (!live) {
         return receipt;
@@ -118,7 +119,8 @@ ExportResult<OrderedJson> share_status_receipt(const ExportBroker& broker,
     return build_share_receipt(*op, 0);
 }
 
-ShareResult<OrderedJson> native_share_capabilities(const webhost::Window& window) {
+ShareResult<OrderedJson> native_share_capabilities(const webhost::Window& window,
+                                                   const NativeExportBroker& /*state*/) {
     if (auto guard = ensure_export_main_window(window); !guard) {
         return fail(share_error_from(guard.error()));
     }
@@ -136,8 +138,9 @@ ShareResult<OrderedJson> native_share_capabilities(const webhost::Window& window
 }
 
 asio::awaitable<ShareResult<OrderedJson>> native_share_begin(const webhost::Window& window,
-                                                             ExportBroker broker,
+                                                             const NativeExportBroker& state,
                                                              ShareBeginRequest request) {
+    const ExportBroker& broker = state.shared();
     if (auto guard = ensure_export_main_window(window); !guard) {
         co_return fail(share_error_from(guard.error()));
     }
@@ -157,7 +160,7 @@ asio::awaitable<ShareResult<OrderedJson>> native_share_begin(const webhost::Wind
     }
     const ExportOperationRef op = std::move(begun).value();
     ExportLease lease(broker, op);
-    if (auto ready = co_await query_share_availability(broker, op); !ready) {
+    if (auto ready = co_await query_export_availability(broker, op); !ready) {
         co_return fail(begin_failed(broker, op, lease, ready.error()));
     }
     if (auto current = check_share_current(*broker, *op); !current) {
@@ -192,8 +195,9 @@ asio::awaitable<ShareResult<OrderedJson>> native_share_begin(const webhost::Wind
 }
 
 asio::awaitable<ShareResult<OrderedJson>> native_share_prepare(const webhost::Window& window,
-                                                               ExportBroker broker,
+                                                               const NativeExportBroker& state,
                                                                SharePrepareRequest request) {
+    const ExportBroker& broker = state.shared();
     if (auto guard = ensure_export_main_window(window); !guard) {
         co_return fail(share_error_from(guard.error()));
     }
@@ -219,11 +223,11 @@ asio::awaitable<ShareResult<OrderedJson>> native_share_prepare(const webhost::Wi
         co_return fail(after_exchange(broker, op, current.error()));
     }
     {
-        auto state = op->state.lock();
-        if (!state) {
+        auto locked = op->state.lock();
+        if (!locked) {
             co_return fail(plain(ExportCode::InvalidResponse));
         }
-        if ((*state)->phase != ExportPhase::Reserved) {
+        if ((*locked)->phase != ExportPhase::Reserved) {
             co_return fail(share_error_from(export_error(ExportCode::Busy), op.get()));
         }
     }
@@ -264,8 +268,9 @@ asio::awaitable<ShareResult<OrderedJson>> native_share_prepare(const webhost::Wi
 }
 
 asio::awaitable<ShareResult<OrderedJson>> native_share_status(const webhost::Window& window,
-                                                              ExportBroker broker,
+                                                              const NativeExportBroker& state,
                                                               ShareKeyRequest request) {
+    const ExportBroker& broker = state.shared();
     if (auto guard = ensure_export_main_window(window); !guard) {
         co_return fail(share_error_from(guard.error()));
     }
@@ -310,8 +315,9 @@ asio::awaitable<ShareResult<OrderedJson>> native_share_status(const webhost::Win
 }
 
 asio::awaitable<ShareResult<OrderedJson>> native_share_present(const webhost::Window& window,
-                                                               ExportBroker broker,
+                                                               const NativeExportBroker& state,
                                                                SharePresentRequest request) {
+    const ExportBroker& broker = state.shared();
     if (auto guard = ensure_export_main_window(window); !guard) {
         co_return fail(share_error_from(guard.error()));
     }
@@ -345,11 +351,11 @@ asio::awaitable<ShareResult<OrderedJson>> native_share_present(const webhost::Wi
         co_return fail(share_error_from(export_error(ExportCode::Busy), op.get()));
     }
     {
-        auto state = op->state.lock();
-        if (!state) {
+        auto locked = op->state.lock();
+        if (!locked) {
             co_return fail(plain(ExportCode::InvalidResponse));
         }
-        const ExportOperationState& s = **state;
+        const ExportOperationState& s = **locked;
         if (s.phase != ExportPhase::Prepared || s.presented || s.ticket != ticket) {
             co_return fail(share_error_from(export_error(ExportCode::InvalidRequest), op.get()));
         }
@@ -378,8 +384,9 @@ asio::awaitable<ShareResult<OrderedJson>> native_share_present(const webhost::Wi
 }
 
 ShareResult<OrderedJson> native_share_cancel(const webhost::Window& window,
-                                             const ExportBroker& broker,
+                                             const NativeExportBroker& state,
                                              const ShareKeyRequest& request) {
+    const ExportBroker& broker = state.shared();
     if (auto guard = ensure_export_main_window(window); !guard) {
         return fail(share_error_from(guard.error()));
     }

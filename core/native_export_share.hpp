@@ -23,18 +23,18 @@ ShareError share_error_from(const ExportError& error, ExportOperation* op = null
 ExportResult<webhost::OrderedJson> share_status_receipt(const ExportBroker& broker,
                                                         const ExportOperationRef& op);
 
-ShareResult<webhost::OrderedJson> native_share_capabilities(const webhost::Window& window);
-asio::awaitable<ShareResult<webhost::OrderedJson>> native_share_begin(const webhost::Window& window,
-                                                                      ExportBroker broker,
-                                                                      ShareBeginRequest request);
+ShareResult<webhost::OrderedJson> native_share_capabilities(const webhost::Window& window,
+                                                            const NativeExportBroker& state);
+asio::awaitable<ShareResult<webhost::OrderedJson>> native_share_begin(
+    const webhost::Window& window, const NativeExportBroker& state, ShareBeginRequest request);
 asio::awaitable<ShareResult<webhost::OrderedJson>> native_share_prepare(
-    const webhost::Window& window, ExportBroker broker, SharePrepareRequest request);
+    const webhost::Window& window, const NativeExportBroker& state, SharePrepareRequest request);
 asio::awaitable<ShareResult<webhost::OrderedJson>> native_share_status(
-    const webhost::Window& window, ExportBroker broker, ShareKeyRequest request);
+    const webhost::Window& window, const NativeExportBroker& state, ShareKeyRequest request);
 asio::awaitable<ShareResult<webhost::OrderedJson>> native_share_present(
-    const webhost::Window& window, ExportBroker broker, SharePresentRequest request);
+    const webhost::Window& window, const NativeExportBroker& state, SharePresentRequest request);
 ShareResult<webhost::OrderedJson> native_share_cancel(const webhost::Window& window,
-                                                      const ExportBroker& broker,
+                                                      const NativeExportBroker& state,
                                                       const ShareKeyRequest& request);
 
 }  // namespace qb::core

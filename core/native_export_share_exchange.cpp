@@ -9,7 +9,7 @@ namespace {
 using webhost::Json;
 
 // Far more than any reply within the bounds can take, yet a bound on what is parsed at all.
-constexpr JsonTextLimits k_reply_text_limits{64 * 1024, 16};
+constexpr JsonTextLimits k_reply_text_limits{std::size_t{64} * 1024, 16};
 
 ExportError invalid_response() {
     return export_error(ExportCode::InvalidResponse);
@@ -167,11 +167,6 @@ void record_may_have_shared_text(ExportOperation& op, std::string_view reply) {
     if (auto value = read_share_reply(reply)) {
         record_may_have_shared(op, *value);
     }
-}
-
-asio::awaitable<ExportResult<void>> query_share_availability(const ExportBroker& broker,
-                                                             const ExportOperationRef& op) {
-    co_return co_await query_export_availability(broker, op);
 }
 
 asio::awaitable<ExportResult<Json>> run_share_exchange(const ExportBroker& broker,

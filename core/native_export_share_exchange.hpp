@@ -39,10 +39,6 @@ void record_may_have_shared(ExportOperation& op, const webhost::Json& reply);
 // The same for a reply still in its text (late replies, the retire's reply).
 void record_may_have_shared_text(ExportOperation& op, std::string_view reply);
 
-// The availability query of share begin.
-asio::awaitable<ExportResult<void>> query_share_availability(const ExportBroker& broker,
-                                                             const ExportOperationRef& op);
-
 // One share exchange; the reply (a JSON object within the bounds) or the error.
 asio::awaitable<ExportResult<webhost::Json>> run_share_exchange(const ExportBroker& broker,
                                                                 const ExportOperationRef& op,

@@ -26,14 +26,10 @@ TEST(NativeDispatch, names_outside_the_list_and_brokers_not_built_yet_are_not_fo
         // Near misses of listed names.
         "Native_file_capabilities", "NATIVE_FILE_CAPABILITIES", "native_file_capabilitiesX",
         "native_file_capabilities_", "native_file", "native_apple_sign_in_capabilities",
-        // The print, LAN, export and share commands, whose brokers arrive later.
+        // The print and LAN commands, whose brokers arrive later.
         "native_print_capabilities", "native_select_print_settings", "native_commit_print",
         "native_cancel_print", "native_lan_capabilities", "native_lan_begin", "native_lan_discover",
-        "native_lan_manual_target", "native_lan_probe", "native_lan_cancel",
-        "native_export_capabilities", "native_export_begin", "native_export_prepare",
-        "native_export_status", "native_export_present", "native_export_cancel",
-        "native_share_capabilities", "native_share_begin", "native_share_prepare",
-        "native_share_status", "native_share_present", "native_share_cancel"};
+        "native_lan_manual_target", "native_lan_probe", "native_lan_cancel"};
     for (const std::string name : names) {
         SCOPED_TRACE(name);
         EXPECT_EQ(app.call(name, Json::object()).error_text(), not_found(name));
