@@ -49,3 +49,40 @@ export async function expectDialogKeyboard(page: Page, dialog: Locator, opener: 
   await expect(dialog).toBeHidden();
   await expect(opener).toBeFocused();
 }
+
+/** A user, invitation or class record of the fake's demo school, as the tests change it. */
+type DemoRecord = Record<string, unknown> & { id: string };
+
+interface DemoSchool {
+  users: DemoRecord[];
+  classes: DemoRecord[];
+  invitations: DemoRecord[];
+  audit: DemoRecord[];
+}
+
+/** The fake's demo school records, to change before or between requests. */
+export function demoSchool(fake: Fake): DemoSchool {
+  return (fake.service.state as unknown as { data: { school: DemoSchool } }).data.school;
+}
+
+export function demoRecord(records: DemoRecord[], id: string): DemoRecord {
+  const found = records.find((record) => record.id === id);
+  if (found === undefined) throw new Error(`no demo record ${id}`);
+  return found;
+}
+
+/**
+ * The browser's next request of `method` to `path` fails as a dropped connection would, so the
+ * service never sees it; the returned function gives the body it would have carried.
+ */
+export async function dropNextRequest(page: Page, method: string, path: string): Promise<() => string | undefined> {
+  let body: string | undefined;
+  let dropped = false;
+  await page.route(`**${path}`, async (route) => {
+    if (dropped || route.request().method() !== method) return route.fallback();
+    dropped = true;
+    body = route.request().postData() ?? "";
+    return route.abort("connectionreset");
+  });
+  return () => body;
+}

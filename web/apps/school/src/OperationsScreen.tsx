@@ -6,6 +6,7 @@ import { Chip } from "@quillbrook/design-system";
 import type { ReactNode } from "react";
 import { AgentsAndDevicesPanel } from "./operations/AgentsAndDevicesPanel";
 import { OrgAndClassesPanel } from "./operations/OrgAndClassesPanel";
+import { TeachersPanel } from "./operations/TeachersPanel";
 import { SUB_PAGES, subPageOfRoute, type SubPageId } from "./operations/subPages";
 
 function panelOf(id: SubPageId, ctx: ShellContext): ReactNode {
@@ -15,6 +16,8 @@ function panelOf(id: SubPageId, ctx: ShellContext): ReactNode {
       return <AgentsAndDevicesPanel ctx={ctx} mode={id} />;
     case "org":
       return <OrgAndClassesPanel ctx={ctx} />;
+    case "teachers":
+      return <TeachersPanel ctx={ctx} />;
     default:
       return null;
   }
