@@ -5,6 +5,7 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { startFakeService, type FakeOverride, type FakeService } from "../../../tests/fake-service/server.mjs";
 import { harnessOutDir, HARNESS_SERVICE_HOST } from "../harness/vite.config";
+import { schoolHarnessOutDir } from "../school-harness/vite.config";
 import { installHostStub, type HostStubConfig } from "./host-stub";
 
 export { DEMO_PASSWORD, DEMO_SMS_CODE } from "../../../tests/fake-service/demo-data.mjs";
@@ -31,7 +32,10 @@ export interface Harness {
 export const test = base.extend<{ fake: Fake; harness: Harness }, { service: FakeService }>({
   service: [
     async ({}, use) => {
-      const service = await startFakeService({ appDir: appDistDir, mounts: { "/__harness/": harnessOutDir } });
+      const service = await startFakeService({
+        appDir: appDistDir,
+        mounts: { "/__harness/": harnessOutDir, "/__school-harness/": schoolHarnessOutDir },
+      });
       await use(service);
       await service.close();
     },

@@ -1,10 +1,11 @@
 // The administrator's dashboard: four headline figures and the alerts and approvals that each
 // lead to the screen where they are handled.
-import { errorText, TITLE_SEPARATOR, translate, type ShellContext } from "@quillbrook/core";
+import { TITLE_SEPARATOR, translate, type ShellContext } from "@quillbrook/core";
 import { Badge, BidiText, Button, Card, EmptyState, HairlineItem, HairlineList, Icon } from "@quillbrook/design-system";
 import type { ReactNode } from "react";
 import { loadOverview, PENDING_APPROVAL, tenthText, type OverviewAlert, type OverviewRecord } from "./school-api";
 import { countText } from "./schoolText";
+import { LoadPlaceholder } from "./LoadPlaceholder";
 import { useLatestLoad } from "./useLatestLoad";
 
 function Figure({ label, uiId, children }: { label: string; uiId: string; children: ReactNode }) {
@@ -107,26 +108,8 @@ export function OverviewScreen({ ctx }: { ctx: ShellContext }) {
         <Alerts record={data} ctx={ctx} />
       </>
     );
-  } else if (loading) {
-    content = (
-      <Card padded role="status" data-ui-id="sch.overview.loading">
-        {translate(locale, "common.loading")}
-      </Card>
-    );
   } else {
-    content = (
-      <EmptyState
-        icon="warning"
-        title={translate(locale, "common.error.generic")}
-        description={errorText(error, locale)}
-        data-ui-id="sch.overview.error"
-        action={
-          <Button onClick={reload} data-ui-id="sch.overview.retry">
-            {translate(locale, "common.retry")}
-          </Button>
-        }
-      />
-    );
+    content = <LoadPlaceholder locale={locale} loading={loading} error={error} onRetry={reload} uiPrefix="sch.overview" />;
   }
 
   return (

@@ -1,11 +1,12 @@
 // The teaching drill-down: the school's classes with their score rate, participation and
 // excellent share, filtered by grade and subject, each opening a sheet with its tasks.
-import { errorText, TITLE_SEPARATOR, translate, useVisualViewport, type ShellContext } from "@quillbrook/core";
-import { Badge, BidiText, Button, Card, Chip, EmptyState, HairlineItem, HairlineList, Icon, Modal } from "@quillbrook/design-system";
+import { TITLE_SEPARATOR, translate, useVisualViewport, type ShellContext } from "@quillbrook/core";
+import { Badge, BidiText, Button, Chip, EmptyState, HairlineItem, HairlineList, Icon, Modal } from "@quillbrook/design-system";
 import { useState, type ReactNode } from "react";
 import { isWeak, loadDrilldown, roundTenth, tenthText, type Drilldown, type DrilldownClass } from "./school-api";
 import { pair, type Pair } from "./schoolText";
 import { ClassFigures, statusLabel, TaskFigures, TEACHING_TEXTS } from "./teachingFigures";
+import { LoadPlaceholder } from "./LoadPlaceholder";
 import { useLatestLoad } from "./useLatestLoad";
 
 const TEXTS = {
@@ -176,26 +177,8 @@ export function TeachingScreen({ ctx }: { ctx: ShellContext }) {
         )}
       </>
     );
-  } else if (loading) {
-    content = (
-      <Card padded role="status" data-ui-id="sch.teaching.loading">
-        {translate(locale, "common.loading")}
-      </Card>
-    );
   } else {
-    content = (
-      <EmptyState
-        icon="warning"
-        title={translate(locale, "common.error.generic")}
-        description={errorText(error, locale)}
-        data-ui-id="sch.teaching.error"
-        action={
-          <Button onClick={reload} data-ui-id="sch.teaching.retry">
-            {translate(locale, "common.retry")}
-          </Button>
-        }
-      />
-    );
+    content = <LoadPlaceholder locale={locale} loading={loading} error={error} onRetry={reload} uiPrefix="sch.teaching" />;
   }
 
   return (
