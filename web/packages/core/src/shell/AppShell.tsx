@@ -23,7 +23,6 @@ export function AppShell({
   defaultHash,
   headerTitle,
   renderRoute,
-  flagNavIaV2 = true,
 }: AppShellProps) {
   const snapshot = useSessionSnapshot(session);
   useSessionUpkeep(session, snapshot);
@@ -86,7 +85,6 @@ export function AppShell({
       ctx={ctx}
       tabs={tabs}
       defaultHash={defaultHash}
-      showNavigation={flagNavIaV2 && tabs.length > 0}
       locked={locked}
       lockNotice={lockNotice}
       sessionError={snapshot.error}

@@ -16,7 +16,6 @@ export interface ShellFrameProps {
   ctx: ShellContext;
   tabs: readonly ShellTab[];
   defaultHash: string;
-  showNavigation: boolean;
   locked: boolean;
   lockNotice: boolean;
   sessionError: ErrorRecord | null;
@@ -103,7 +102,7 @@ export function ShellFrame(props: ShellFrameProps) {
           />
         </div>
       </header>
-      {props.showNavigation ? (
+      {tabs.length > 0 ? (
         <nav className="vq-bottom-nav" aria-label={t("common.mainNav")} data-ui-id="core.shell.nav">
           {tabs.map((tab) => {
             const active = isTabActive(ctx.route, tab);

@@ -49,8 +49,6 @@ export interface AppShellProps {
   headerTitle?: (ctx: ShellContext) => ReactNode;
   /** The screen of the current route, or null when the route is not one of the edition's. */
   renderRoute: (ctx: ShellContext) => ReactNode;
-  /** The navigation is drawn only when this holds and there are tabs. */
-  flagNavIaV2?: boolean;
 }
 
 /** A screen marks the element that should take focus after navigation with this attribute. */
