@@ -262,6 +262,23 @@ describe("inbox store", () => {
     expect(store.getSnapshot()).toBe(left);
   });
 
+  test.each<[string, (script: ReturnType<typeof scriptedSession>, store: ReturnType<typeof createInboxStore>) => void]>([
+    ["the store is stopped", (_script, store) => store.stop()],
+    ["the session moves to another user", (script) => script.publish(signedIn(6, { id: "u-admin2", school_id: "sch-2" }))],
+  ])("a mark-read whose follow-up read ends after %s shows nothing", async (_label, leave) => {
+    const { script, store } = await readyStore();
+    const marking = store.markRead(["a"]);
+    await script.answer({});
+    await settle();
+    const reread = script.pending.shift();
+    leave(script, store);
+    const left = store.getSnapshot();
+    reread?.resolve(list([note({ id: "a", read_at: "t" })], 0));
+    await marking;
+    await settle();
+    expect(store.getSnapshot()).toBe(left);
+  });
+
   test.each<[string, unknown]>([
     ["fails", undefined],
     ["is still running", null],
