@@ -4,7 +4,7 @@
 // that passes goes on to its handler in school-api.mjs, which changes the records.
 import { ApiError, requireUser } from "./api.mjs";
 import { contract } from "./contract.mjs";
-import { ownClasses, ownUsers } from "./school-api.mjs";
+import { ownClasses, ownUsers, usernameTaken, USERNAME } from "./school-api.mjs";
 
 const {
   SCHOOL_PATHS: P,
@@ -17,7 +17,6 @@ const {
   SERVICE_CODES,
 } = contract;
 
-const USERNAME = /^[A-Za-z0-9][A-Za-z0-9._-]{0,31}$/;
 const REQUEST_ID = new RegExp(`^${INVITATION_REQUEST_PREFIX}[0-9a-f]{32}$`);
 const NETWORK_DEVICE_TYPES = new Set(["printer", "scanner"]);
 const MAX_BATCH_ENTRIES = 50;
@@ -68,16 +67,6 @@ function ownUser(state, schoolId, id) {
 function activeTeacher(state, schoolId, id) {
   const found = ownUsers(state, schoolId).find((user) => user.id === id);
   if (!found || found.role !== TEACHER_ROLE || found.status !== "active") invalid(CODES.invalidTeacher, "no such active teacher");
-}
-
-/** Every user name in the service is taken once, whatever its case, pending invitations included. */
-function usernameTaken(state, username) {
-  const wanted = username.toLowerCase();
-  const users = [...state.data.users, ...state.data.school.users];
-  return (
-    users.some((user) => user.username?.toLowerCase() === wanted) ||
-    state.data.school.invitations.some((item) => item.username.toLowerCase() === wanted && item.state === "pending")
-  );
 }
 
 function freeUsername(state, value) {

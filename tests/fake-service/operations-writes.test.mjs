@@ -75,6 +75,9 @@ describe("refused writes", () => {
     ["device of an unknown kind", "POST", P.devices, { type: "plotter", model: "P", location: "" }, 400, C.invalidDeviceType],
     ["device model with spaces around it", "POST", P.devices, { type: "mfp", model: " P ", location: "" }, 400, C.invalidName],
     ["removal of a device of no school", "DELETE", `${P.devices}/dev-none`, undefined, 404, SERVICE_CODES.notFound],
+    ["audit read of no entries", "GET", `${P.audit}?limit=0`, undefined, 400, contract.SCHOOL_READ_CODES.invalidLimit],
+    ["audit read of a limit that is no number", "GET", `${P.audit}?limit=ten`, undefined, 400, contract.SCHOOL_READ_CODES.invalidLimit],
+    ["audit export in another format", "GET", `${P.auditExport}?format=xlsx`, undefined, 400, contract.SCHOOL_READ_CODES.invalidFormat],
   ];
   for (const [label, method, path, body, status, code] of cases) {
     test(label, async () => {
@@ -108,5 +111,19 @@ describe("sound writes", () => {
       const answer = await send(method, path, body);
       assert.equal(answer.status, 200, `${method} ${path}: ${answer.code}`);
     }
+  });
+
+  test("an import skips rows without a name, of a malformed or taken user name (any case), and of a name twice", async () => {
+    const csv = "甲,jia.s,1\n,nobody\n乙,WANG.T\n丙,bad name\n丁,JIA.S\n\n戊,wu.s";
+    const response = await fetch(service.httpOrigin + P.usersImport, {
+      method: "POST",
+      headers: { [HEADERS.appId]: "school", Authorization: `${contract.AUTH_SCHEME} ${token}`, "Content-Type": "application/json" },
+      body: JSON.stringify({ class_id: "c7-1", csv }),
+    });
+    const result = (await response.json())[ENVELOPE.payload];
+    assert.equal(result.created, 2);
+    assert.equal(result.total, 6);
+    assert.deepEqual(result.skipped.map((row) => row.name), ["", "乙", "丙", "丁"]);
+    assert.deepEqual(result.activations.map((item) => item.username), ["jia.s", "wu.s"]);
   });
 });

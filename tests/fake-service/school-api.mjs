@@ -19,7 +19,11 @@ const {
   CSV_EXPORT_FIELDS,
   TASK_STATUS,
   DEVICE_TYPES,
+  SCHOOL_READ_CODES,
 } = contract;
+
+/** The audit entries one read returns when it names no limit. */
+const AUDIT_DEFAULT_LIMIT = 100;
 
 const SUBJECT_ORDER = ["语文", "数学", "英语", "物理", "化学", "生物", "历史", "地理", "政治"];
 
@@ -60,6 +64,19 @@ function listedUser(user) {
 
 export function ownUsers(state, schoolId) {
   return [...state.data.users.filter((user) => user.school_id === schoolId && user.role !== "admin"), ...state.data.school.users.filter((user) => user.school_id === schoolId)];
+}
+
+/** A user name: a letter or digit, then up to 31 letters, digits, ".", "_" or "-". */
+export const USERNAME = /^[A-Za-z0-9][A-Za-z0-9._-]{0,31}$/;
+
+/** Every user name in the service is taken once, whatever its case, pending invitations included. */
+export function usernameTaken(state, username) {
+  const wanted = username.toLowerCase();
+  const users = [...state.data.users, ...state.data.school.users];
+  return (
+    users.some((user) => user.username?.toLowerCase() === wanted) ||
+    state.data.school.invitations.some((item) => item.username.toLowerCase() === wanted && item.state === "pending")
+  );
 }
 
 function findUser(state, schoolId, id) {
@@ -323,7 +340,7 @@ export const schoolRoutes = [
     return success(user.role === STUDENT_ROLE ? { id: user.id, activation: activationOf(user) } : { id: user.id });
   }],
   ["POST", P.usersImport, (state, request) => {
-    const { school, schoolId } = schoolOf(state, request);
+    const { user: actor, school, schoolId } = schoolOf(state, request);
     const fields = body(request);
     const target = ownClass(school, schoolId, fields.class_id);
     const rows = String(fields.csv ?? "").split(/\r?\n/).map((line) => line.trim()).filter((line) => line !== "");
@@ -331,8 +348,13 @@ export const schoolRoutes = [
     const activations = [];
     for (const row of rows) {
       const [name = "", username = "", studentNo = ""] = row.split(",").map((cell) => cell.trim());
-      if (name === "" || username === "" || ownUsers(state, schoolId).some((user) => user.username === username)) {
-        skipped.push({ name, reason: name === "" || username === "" ? "缺少姓名或登录名" : "登录名已存在" });
+      const reason =
+        name === "" || username === "" ? "缺少姓名或登录名"
+        : [...name].length > 80 || !USERNAME.test(username) || [...studentNo].length > 32 ? "姓名、登录名或学号不合规"
+        : usernameTaken(state, username) ? "登录名已存在"
+        : "";
+      if (reason !== "") {
+        skipped.push({ name, reason });
         continue;
       }
       const user = { id: newId("s"), school_id: schoolId, name, username, role: STUDENT_ROLE, status: "active", phone: "", email: "", student_no: studentNo, activation_required: true, subjects: [], registration_application: null, class_id: target.id };
@@ -340,6 +362,7 @@ export const schoolRoutes = [
       target.student_count += 1;
       activations.push(activationOf(user));
     }
+    audit(state, actor, "user.import", target.id, `${activations.length}/${rows.length}`);
     return success({ created: activations.length, total: rows.length, skipped, activations });
   }],
   ["POST", `${P.users}/:id${P.userStatusSuffix}`, (state, request, { id }) => {
@@ -352,16 +375,18 @@ export const schoolRoutes = [
     return success(null);
   }],
   ["POST", `${P.users}/:id${P.userActivationSuffix}`, (state, request, { id }) => {
-    const { schoolId } = schoolOf(state, request);
+    const { user: actor, schoolId } = schoolOf(state, request);
     const user = findUser(state, schoolId, id);
     if (body(request).restore_disabled === true) user.status = "active";
     user.activation_required = true;
+    audit(state, actor, "user.activation", id);
     return success(activationOf(user));
   }],
   ["POST", `${P.users}/:id${P.userResetSuffix}`, (state, request, { id }) => {
-    const { schoolId } = schoolOf(state, request);
+    const { user: actor, schoolId } = schoolOf(state, request);
     const user = findUser(state, schoolId, id);
     user.activation_required = true;
+    audit(state, actor, "user.reset", id);
     return success(activationOf(user, ACTIVATION_PURPOSES.reset));
   }],
   ["POST", `${P.users}/:id${P.teacherActionSuffix}`, (state, request, { id }) => {
@@ -469,12 +494,13 @@ export const schoolRoutes = [
 
   ["GET", P.audit, (state, request) => {
     schoolOf(state, request);
-    const limit = Number(request.search.get(Q.limit) ?? 100);
-    return success(auditMatches(request, state.data.school.audit).slice(0, limit));
+    const given = request.search.get(Q.limit) ?? String(AUDIT_DEFAULT_LIMIT);
+    if (!/^[1-9][0-9]{0,5}$/.test(given)) throw new ApiError(400, SCHOOL_READ_CODES.invalidLimit, "limit");
+    return success(auditMatches(request, state.data.school.audit).slice(0, Number(given)));
   }],
   ["GET", P.auditExport, (state, request) => {
     schoolOf(state, request);
-    if (request.search.get(Q.format) !== AUDIT_EXPORT_FORMAT) throw new ApiError(400, "INVALID_FORMAT", "format");
+    if (request.search.get(Q.format) !== AUDIT_EXPORT_FORMAT) throw new ApiError(400, SCHOOL_READ_CODES.invalidFormat, "format");
     const entries = auditMatches(request, state.data.school.audit);
     const csv = csvOf(["时间", "操作人", "动作", "对象", "详情"], entries.map((entry) => [entry.created_at, entry.user_name, entry.action, entry.target, entry.detail]));
     return success({ [CSV_EXPORT_FIELDS.csv]: csv, [CSV_EXPORT_FIELDS.filename]: "audit-log.csv", [CSV_EXPORT_FIELDS.count]: entries.length });

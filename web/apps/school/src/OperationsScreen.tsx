@@ -6,6 +6,7 @@ import { Chip } from "@quillbrook/design-system";
 import type { ReactNode } from "react";
 import { AgentsAndDevicesPanel } from "./operations/AgentsAndDevicesPanel";
 import { OrgAndClassesPanel } from "./operations/OrgAndClassesPanel";
+import { StudentsPanel } from "./operations/StudentsPanel";
 import { TeachersPanel } from "./operations/TeachersPanel";
 import { SUB_PAGES, subPageOfRoute, type SubPageId } from "./operations/subPages";
 
@@ -18,6 +19,8 @@ function panelOf(id: SubPageId, ctx: ShellContext): ReactNode {
       return <OrgAndClassesPanel ctx={ctx} />;
     case "teachers":
       return <TeachersPanel ctx={ctx} />;
+    case "students":
+      return <StudentsPanel ctx={ctx} />;
     default:
       return null;
   }

@@ -16,7 +16,7 @@ import {
   timeZoneChoices,
 } from "./orgForms";
 import { subPageOfRoute } from "./subPages";
-import { matchesSearch, newStudentBody, studentActions } from "./studentForms";
+import { importBody, matchesSearch, newStudentBody, studentActions } from "./studentForms";
 import { newTeacherBody, REJECT_REASON_TEXT, reviewBody, statusSwitch } from "./teacherForms";
 
 describe("sub-page of a route", () => {
@@ -193,5 +193,11 @@ describe("students", () => {
     [{ status: "disabled", activation_required: false }, ["toggle"]],
   ])("%o offers %o", (state, actions) => {
     expect(studentActions(state)).toEqual(actions);
+  });
+
+  test("an import needs a class and a CSV that is not blank, and sends the text as typed", () => {
+    expect(importBody("c1", " 甲,jia \n")).toEqual({ ok: true, value: { class_id: "c1", csv: " 甲,jia \n" } });
+    expect(importBody("c1", " \n\t")).toMatchObject({ ok: false });
+    expect(importBody("", "甲,jia")).toMatchObject({ ok: false });
   });
 });

@@ -63,3 +63,14 @@ export function studentActions(student: ActionableStudent): StudentAction[] {
   }
   return student.status === "active" ? ["reset", "toggle"] : ["toggle"];
 }
+
+/** The import's body: a chosen class and a CSV text that is not blank, sent as typed. */
+export function importBody(classId: string, csv: string): Checked<{ class_id: string; csv: string }> {
+  if (classId === "" || csv.trim() === "") return refuse();
+  return accept({ class_id: classId, csv });
+}
+
+/** An active account is disabled; any other is enabled. */
+export function nextStudentStatus(status: string): "active" | "disabled" {
+  return status === "active" ? "disabled" : "active";
+}

@@ -293,3 +293,9 @@ export const SCHOOL_WRITE_CODES = {
   invalidAddress: "INVALID_ADDRESS",
   addressRequired: "ADDRESS_REQUIRED",
 } as const;
+
+/** The codes of reads the service refuses: a list limit out of range, an unknown export format. */
+export const SCHOOL_READ_CODES = {
+  invalidLimit: "INVALID_LIMIT",
+  invalidFormat: "INVALID_FORMAT",
+} as const;
