@@ -8,8 +8,14 @@ namespace {
 
 using webhost::Json;
 
+// Appended piece by piece: GCC 12 at -O3 warns falsely on `"`" + std::string(key)`.
 std::string backticked(std::string_view key) {
-    return "`" + std::string(key) + "`";
+    std::string text;
+    text.reserve(key.size() + 2);
+    text += '`';
+    text += key;
+    text += '`';
+    return text;
 }
 
 // An object whose keys are exactly `keys`.
