@@ -1,14 +1,19 @@
 #!/usr/bin/env python3
 """Bridge benchmark, in a real WebKitGTK window under a private Xvfb display.
 
-1. Round trip of `plugin:app|identifier` through the command bridge against a bare custom-scheme
-   echo in the same web view: median time per call of each, and their ratio (goal <= 1.2).
-2. A 20 MiB body read through `fetch_read_body` against libcurl on its own fetching it from the
-   same loopback server: median throughput of each, and their ratio (goal >= 0.5). For scale, the
-   throughput of the bare custom scheme itself (one 20 MiB answer, and 256 KiB answers, the
-   bridge's piece size) is printed too.
+Each run starts the benchmark program afresh with new data folders; inside a run the page
+interleaves the program and its floor (a custom scheme written directly on WebKitGTK, in the
+same web view):
 
-    bench_bridge.py <bridge_bench_host>
+1. command-round-trip: `plugin:app|identifier` through the command bridge against the floor's
+   echo; the ratio of their median times per call (goal <= 1.1).
+2. bridge-body: a 20 MiB body read through `fetch_read_body` against the floor serving the same
+   20 MiB as one answer; the ratio of their median throughputs (goal >= 0.9). The share of
+   libcurl's own throughput on the same body from the same server is printed too.
+
+Ends with `RATIO <name> <median> min=<x> max=<y> runs=<n>` for both, over the runs.
+
+    bench_bridge.py <bridge_bench_host> [runs]     (default 7 runs)
 """
 
 import json
@@ -24,19 +29,16 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from xvfb import start_display, window_environment  # noqa: E402
 
 
-def mib_per_second(runs):
-    return statistics.median(run["bytes"] / run["seconds"] / (1024 * 1024) for run in runs)
+def seconds(runs):
+    return statistics.median(run["seconds"] for run in runs)
 
 
-def main():
-    host_program = sys.argv[1]
+def one_run(program, display):
     home = tempfile.mkdtemp(prefix="qb-bridge-bench-")
-    xvfb, display = start_display()
     try:
-        env = window_environment(display, home)
-        process = subprocess.Popen([host_program, "--data-dir", home + "/web"], env=env,
-                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                                   start_new_session=True)
+        process = subprocess.Popen([program, "--data-dir", home + "/web"],
+                                   env=window_environment(display, home), stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, text=True, start_new_session=True)
         try:
             out, err = process.communicate(timeout=300)
         finally:
@@ -46,29 +48,51 @@ def main():
                 pass
         lines = [line for line in out.splitlines() if line.startswith("RESULT ")]
         if not lines:
-            print("no result (exit %s):\n%s" % (process.returncode, err))
-            return 1
+            raise RuntimeError("no result (exit %s):\n%s" % (process.returncode, err))
         result = json.loads(lines[0][len("RESULT "):])
-        identifier = statistics.median(result["identifierUs"])
-        echo = statistics.median(result["echoUs"])
-        ratio = identifier / echo
-        print("plugin:app|identifier round trip: %.1f us (median of %d rounds)" % (identifier, len(result["identifierUs"])))
-        print("bare custom-scheme echo:          %.1f us" % echo)
-        print("ratio %.2f (goal <= 1.2): %s" % (ratio, "met" if ratio <= 1.2 else "MISSED"))
-        bridge = mib_per_second(result["bridgeBodies"])
-        curl = mib_per_second(result["curlBodies"])
-        print("20 MiB through fetch_read_body:   %.0f MiB/s" % bridge)
-        print("libcurl on its own:               %.0f MiB/s" % curl)
-        share = bridge / curl
-        print("share %.2f (goal >= 0.5): %s" % (share, "met" if share >= 0.5 else "MISSED"))
-        # What the web view's custom-scheme transport allows at all, with no bridge behind it.
-        print("bare custom scheme, one 20 MiB answer:       %.0f MiB/s" % mib_per_second(result["schemeWhole"]))
-        print("bare custom scheme, 80 answers of 256 KiB:   %.0f MiB/s" % mib_per_second(result["schemePieces"]))
-        return 0
+        if "error" in result:
+            raise RuntimeError("the page failed: " + result["error"])
+        return result
+    finally:
+        shutil.rmtree(home, ignore_errors=True)
+
+
+def summary(name, values):
+    return "RATIO %s %.3f min=%.3f max=%.3f runs=%d" % (
+        name, statistics.median(values), min(values), max(values), len(values))
+
+
+def main():
+    program = sys.argv[1]
+    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 7
+    xvfb, display = start_display()
+    round_trip, body, curl_share = [], [], []
+    try:
+        for run in range(runs):
+            result = one_run(program, display)
+            identifier = statistics.median(result["identifierUs"])
+            echo = statistics.median(result["echoUs"])
+            bridge = seconds(result["bridgeBodies"])
+            floor = seconds(result["floorBodies"])
+            curl = seconds(result["curlBodies"])
+            round_trip.append(identifier / echo)
+            body.append(floor / bridge)
+            curl_share.append(curl / bridge)
+            mib = 20.0
+            print("run %d: identifier %.0f us, floor echo %.0f us (%.2fx); body %.0f MiB/s, floor %.0f MiB/s "
+                  "(%.2fx), curl %.0f MiB/s (%.2fx); pieces %s" % (
+                      run + 1, identifier, echo, identifier / echo, mib / bridge, mib / floor,
+                      floor / bridge, mib / curl, curl / bridge,
+                      " ".join("%d@%d" % (size // 1024, at) for size, at in result["pieces"])))
+            sys.stdout.flush()
     finally:
         xvfb.terminate()
         xvfb.wait(timeout=10)
-        shutil.rmtree(home, ignore_errors=True)
+    print("bridge-body against curl: median %.3f min=%.3f max=%.3f" % (
+        statistics.median(curl_share), min(curl_share), max(curl_share)))
+    print(summary("bridge-body", body))
+    print(summary("command-round-trip", round_trip))
+    return 0
 
 
 if __name__ == "__main__":

@@ -1,19 +1,22 @@
 // The bridge benchmark's program: the program's own context and pages in a real WebKitGTK
-// window, with the HTTP bridge pointed at the loopback HTTPS server of the bridge tests. Its
-// page script times `plugin:app|identifier` round trips against a bare custom-scheme echo in the
-// same web view, and reads a 20 MiB body through `fetch_read_body`; before the window opens,
-// the program times libcurl on its own fetching the same body from the same server. It prints
+// window, with the HTTP bridge pointed at the loopback HTTPS server of the bridge tests. Beside
+// them, in the same web context, a floor scheme written directly on WebKitGTK (none of our
+// scheme layer): an echo, and one answer of the whole 20 MiB body. The page script times, in
+// interleaved rounds, `plugin:app|identifier` against the floor's echo and a 20 MiB body read
+// through `fetch_read_body` against the floor's one answer; before the window opens, the program
+// times libcurl on its own fetching the same body from the same server. It prints
 // "RESULT <json>" and ends.
 //
 //   bridge_bench_host --data-dir DIR
 #include <curl/curl.h>
+#include <gtk/gtk.h>
 #include <unistd.h>
+#include <webkit2/webkit2.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
-#include <thread>
 
 #include "app/context.hpp"
 #include "app/permission_table.hpp"
@@ -28,17 +31,18 @@ namespace {
 
 using qb::webhost::Json;
 
-constexpr std::size_t k_body_bytes = 20U * 1024U * 1024U;
+constexpr std::size_t k_body_bytes = std::size_t{20} * 1024 * 1024;
 constexpr int k_curl_runs = 5;
+constexpr const char* k_floor_scheme = "qbfloor";
 
 constexpr const char* k_page_script = R"JS((function () {
   "use strict";
   if (location.pathname !== "/index.html") return;
   var host = window.__QB_HOST__;
   var wait = function (ms) { return new Promise(function (r) { setTimeout(r, ms); }); };
-  // The same request as the bridge script makes, to a scheme that only echoes.
+  // The same request as the bridge script makes for a command, to the floor's echo.
   var echo = function () {
-    return fetch("qbecho://localhost/plugin%3Aapp%7Cidentifier", {
+    return fetch("qbfloor://localhost/echo", {
       method: "POST", body: "{}",
       headers: { "Content-Type": "application/json", "Qb-Invoke-Key": "0".repeat(64) }
     }).then(function (response) {
@@ -52,7 +56,7 @@ constexpr const char* k_page_script = R"JS((function () {
     for (var i = 0; i < count; i++) await call();
     return (performance.now() - start) * 1000 / count;
   };
-  var readBody = async function () {
+  var bridgeBody = async function (pieces) {
     var start = performance.now();
     var rid = await host.invoke("plugin:http|fetch", { clientConfig: {
       method: "GET", url: "BODY_URL", headers: [], maxRedirections: 0 } });
@@ -62,8 +66,15 @@ constexpr const char* k_page_script = R"JS((function () {
       var piece = new Uint8Array(await host.invoke("plugin:http|fetch_read_body", { rid: head.rid }));
       if (piece[piece.length - 1] === 1) break;
       total += piece.length - 1;
+      if (pieces) pieces.push([piece.length - 1, Math.round(performance.now() - start)]);
     }
     return { bytes: total, seconds: (performance.now() - start) / 1000 };
+  };
+  var floorBody = async function () {
+    var start = performance.now();
+    var body = await fetch("qbfloor://localhost/bulk", { method: "POST", body: "{}" })
+      .then(function (r) { return r.arrayBuffer(); });
+    return { bytes: body.byteLength, seconds: (performance.now() - start) / 1000 };
   };
   window.addEventListener("load", async function () {
     try { await run(); } catch (error) {
@@ -71,12 +82,14 @@ constexpr const char* k_page_script = R"JS((function () {
     }
   });
   var run = async function () {
-    await wait(500);
-    var out = { identifierUs: [], echoUs: [], bridgeBodies: [] };
+    await wait(300);
+    var out = { identifierUs: [], echoUs: [], bridgeBodies: [], floorBodies: [], pieces: [] };
     await timePerCall(identifier, 200);
     await timePerCall(echo, 200);
-    for (var round = 0; round < 20; round++) {
-      // Alternating which goes first keeps drift from favouring one side.
+    await bridgeBody();
+    await floorBody();
+    // Alternating which goes first keeps drift from favouring one side.
+    for (var round = 0; round < 10; round++) {
       if (round % 2 === 0) {
         out.identifierUs.push(await timePerCall(identifier, 100));
         out.echoUs.push(await timePerCall(echo, 100));
@@ -85,21 +98,14 @@ constexpr const char* k_page_script = R"JS((function () {
         out.identifierUs.push(await timePerCall(identifier, 100));
       }
     }
-    await readBody();
-    for (var run = 0; run < 5; run++) out.bridgeBodies.push(await readBody());
-    out.schemeWhole = []; out.schemePieces = [];
-    for (var run = 0; run < 3; run++) {
-      var s0 = performance.now();
-      var whole = await fetch("qbecho://localhost/bulk/" + (20 * 1024 * 1024), { method: "POST", body: "{}" })
-        .then(function (r) { return r.arrayBuffer(); });
-      out.schemeWhole.push({ bytes: whole.byteLength, seconds: (performance.now() - s0) / 1000 });
-      s0 = performance.now();
-      var got = 0;
-      for (var i = 0; i < 80; i++) {
-        got += (await fetch("qbecho://localhost/bulk/" + (256 * 1024), { method: "POST", body: "{}" })
-          .then(function (r) { return r.arrayBuffer(); })).byteLength;
+    for (var round = 0; round < 5; round++) {
+      if (round % 2 === 0) {
+        out.bridgeBodies.push(await bridgeBody(round === 0 ? out.pieces : null));
+        out.floorBodies.push(await floorBody());
+      } else {
+        out.floorBodies.push(await floorBody());
+        out.bridgeBodies.push(await bridgeBody());
       }
-      out.schemePieces.push({ bytes: got, seconds: (performance.now() - s0) / 1000 });
     }
     await host.invoke("plugin:qbbench|report", out);
   };
@@ -111,7 +117,7 @@ size_t discard(char* /*data*/, size_t size, size_t count, void* user) {
     return size * count;
 }
 
-// libcurl on its own, fetching the same body from the same server: the floor for the bridge.
+// libcurl on its own, fetching the same body from the same server.
 Json time_curl(const std::string& url, const std::string& ca_pem) {
     Json runs = Json::array();
     CURL* easy = curl_easy_init();
@@ -136,6 +142,67 @@ Json time_curl(const std::string& url, const std::string& ca_pem) {
     }
     curl_easy_cleanup(easy);
     return runs;
+}
+
+// ---- the floor: plain WebKitGTK, as a program without our scheme layer would write it ------
+
+GBytes* g_floor_body = nullptr;
+
+void answer_floor(WebKitURISchemeRequest* request, GBytes* body, const char* type) {
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
+    WebKitURISchemeResponse* response =
+        webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(body)));
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Type", type);
+    soup_message_headers_append(headers, "Access-Control-Allow-Origin", "app://localhost");
+    webkit_uri_scheme_response_set_http_headers(response, headers);
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+}
+
+void on_floor_request(WebKitURISchemeRequest* request, gpointer /*data*/) {
+    if (std::strcmp(webkit_uri_scheme_request_get_path(request), "/bulk") == 0) {
+        answer_floor(request, g_floor_body, "application/octet-stream");
+        return;
+    }
+    GByteArray* echoed = g_byte_array_new();
+    if (GInputStream* in = webkit_uri_scheme_request_get_http_body(request)) {
+        guint8 buffer[4096];
+        gssize got = 0;
+        while ((got = g_input_stream_read(in, buffer, sizeof buffer, nullptr, nullptr)) > 0) {
+            g_byte_array_append(echoed, buffer, static_cast<guint>(got));
+        }
+        g_object_unref(in);
+    }
+    GBytes* body = g_byte_array_free_to_bytes(echoed);
+    answer_floor(request, body, "application/json");
+    g_bytes_unref(body);
+}
+
+// Registers the floor scheme in the web context of the program's window.
+qb::Result<void> register_floor() {
+    WebKitWebContext* context = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* item = windows; item != nullptr && context == nullptr; item = item->next) {
+        GtkWidget* child = gtk_bin_get_child(GTK_BIN(item->data));
+        if (child != nullptr && WEBKIT_IS_WEB_VIEW(child)) {
+            context = webkit_web_view_get_context(WEBKIT_WEB_VIEW(child));
+        }
+    }
+    g_list_free(windows);
+    if (context == nullptr) {
+        return qb::fail("no web view to add the floor scheme to");
+    }
+    auto* bytes = static_cast<guint8*>(g_malloc(k_body_bytes));
+    std::memset(bytes, 7, k_body_bytes);
+    g_floor_body = g_bytes_new_take(bytes, k_body_bytes);
+    webkit_web_context_register_uri_scheme(context, k_floor_scheme, on_floor_request, nullptr,
+                                           nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    webkit_security_manager_register_uri_scheme_as_secure(security, k_floor_scheme);
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, k_floor_scheme);
+    return {};
 }
 
 }  // namespace
@@ -178,7 +245,8 @@ int main(int argc, char** argv) {
                                         call.resolve(Json(nullptr));
                                         app.window_system().quit(0);
                                         return true;
-                                    }});
+                                    }})
+        .setup([](qb::webhost::App&) { return register_floor(); });
     auto context = qb::app::build_context();
     if (!context) {
         return 1;
@@ -186,10 +254,11 @@ int main(int argc, char** argv) {
     context->permissions = qb::app::make_permission_table(server.host());
     context->permissions.allowed["plugin:qbbench|report"] = {
         qb::webhost::CommandGrant{qb::webhost::ExecutionContext::Local, {"main"}, {}, {}}};
-    // The echo scheme is a second origin that the page's policy must let it reach.
+    // The floor scheme is a second origin that the page's policy must let it reach.
     std::string& policy = context->content_security_policy;
     const std::string connect = "connect-src 'self' ipc:";
-    policy.replace(policy.find(connect), connect.size(), connect + " qbecho:");
+    policy.replace(policy.find(connect), connect.size(),
+                   connect + " " + std::string(k_floor_scheme) + ":");
 
     auto app =
         builder->build(std::move(context).value(),
@@ -203,20 +272,6 @@ int main(int argc, char** argv) {
         std::cerr << "the application did not build: " << app.error().message << "\n";
         return 1;
     }
-    (*app)->window_system().register_scheme(
-        "qbecho", [](qb::platform::SchemeRequest request,
-                     std::unique_ptr<qb::platform::SchemeResponder> responder) {
-            qb::platform::SchemeResponse response;
-            response.content_type = "application/json";
-            response.headers.emplace_back("Access-Control-Allow-Origin", "app://localhost");
-            response.body = std::move(request.body);
-            const auto bulk = request.path.find("/bulk/");
-            if (bulk != std::string::npos) {
-                response.content_type = "application/octet-stream";
-                response.body.assign(std::stoul(request.path.substr(bulk + 6)), std::byte{7});
-            }
-            responder->respond(std::move(response));
-        });
     qb::testing::end_after(std::chrono::seconds(240), "bridge_bench_host");
     const int status = (*app)->run();
     owned_server.reset();

@@ -10,11 +10,17 @@ const tlsDir = process.argv[2];
 const stats = { requests: [], tlsErrors: 0, endlessClosed: 0 };
 const held = new Map();
 
-const pattern = (start, length) => {
+const makePattern = (start, length) => {
   const out = Buffer.allocUnsafe(length);
   for (let i = 0; i < length; i++) out[i] = (start + i) % 251;
   return out;
 };
+// Streamed pieces are views into one prepared run of the pattern, so that the server's own work
+// stays small beside the client's that the benchmark measures.
+const streamPiece = 64 * 1024;
+const prepared = makePattern(0, streamPiece + 251);
+const pattern = (start, length) =>
+  length <= streamPiece ? prepared.subarray(start % 251, (start % 251) + length) : makePattern(start, length);
 
 // A zstd frame of raw (stored) blocks: valid for any decoder, and needs no zstd in node.
 const zstdStored = (data) => {
@@ -52,10 +58,9 @@ const json = (response, status, value, headers = {}) => {
 // socket to drain.
 const streamPattern = (response, total, onClose) => {
   let sent = 0;
-  const piece = 64 * 1024;
   const write = () => {
     while (sent < total) {
-      const length = Math.min(piece, total - sent);
+      const length = Math.min(streamPiece, total - sent);
       const ok = response.write(pattern(sent, length));
       sent += length;
       if (!ok) {

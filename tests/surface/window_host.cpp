@@ -111,7 +111,8 @@ constexpr const char* k_page_script = R"JS((function () {
     out.href = location.href;
     out.site = site;
     try {
-      out.body = await readBody(site + "/api/stream?bytes=300000");
+      // Larger than one read answers, so that it takes several.
+      out.body = await readBody(site + "/api/stream?bytes=9000000");
     } catch (error) {
       out.body = { error: String(error) };
     }

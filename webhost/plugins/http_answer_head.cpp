@@ -89,6 +89,19 @@ bool is_redirect(long status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+std::optional<std::uint64_t> body_length(const AnswerHead& head) {
+    const auto field = head.header("content-length");
+    if (!field || is_encoded(head)) {
+        return std::nullopt;
+    }
+    std::uint64_t length = 0;
+    const auto [end, error] = std::from_chars(field->data(), field->data() + field->size(), length);
+    if (error != std::errc() || end != field->data() + field->size()) {
+        return std::nullopt;
+    }
+    return length;
+}
+
 OrderedJson page_headers(const AnswerHead& head) {
     OrderedJson headers = OrderedJson::array();
     const bool decoded = is_encoded(head);

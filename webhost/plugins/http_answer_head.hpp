@@ -3,6 +3,7 @@
 // head that ends is the final one; what comes after it (trailers) is ignored.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,10 @@ class AnswerHeadReader {
 };
 
 bool is_redirect(long status);
+
+// The length of the body that the page reads, when the head tells it: the Content-Length of an
+// answer that is not encoded.
+std::optional<std::uint64_t> body_length(const AnswerHead& head);
 
 // The head's fields as the page sees them: never the cookies that the bridge keeps for it, and
 // for an answer whose body the bridge decoded, not the encoding and length of the wire bytes.

@@ -28,10 +28,12 @@ struct HttpSettings {
     // A certificate authority (PEM) trusted on top of the system's, for builds that talk to a
     // test service. Empty in the shipped build.
     std::string extra_ca_pem;
-    // Open requests and bodies at once; each holds at most `buffer_limit` bytes of body.
+    // Open requests and bodies at once; each reads ahead at most `buffer_limit` bytes of body
+    // (and one more piece of curl's) while the page handles what it has.
     std::size_t max_resources = 256;
-    std::size_t read_chunk = 256 * 1024;
-    std::size_t buffer_limit = 1024 * 1024;
+    // The most that one fetch_read_body answers: all that is buffered, up to this.
+    std::size_t read_chunk = std::size_t{4} * 1024 * 1024;
+    std::size_t buffer_limit = std::size_t{4} * 1024 * 1024;
 };
 
 class HttpBridge {

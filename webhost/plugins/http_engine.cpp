@@ -104,6 +104,7 @@ void HttpEngine::run() {
         }
         int running = 0;
         curl_multi_perform(m_multi.get(), &running);
+        pump_fresh();
         int queued = 0;
         while (CURLMsg* message = curl_multi_info_read(m_multi.get(), &queued)) {
             if (message->msg != CURLMSG_DONE) {
@@ -151,6 +152,7 @@ bool HttpEngine::end_of_head(Transfer& transfer) {
     }
     transfer.head_done = true;
     transfer.no_body = status_has_no_body(head.status) || transfer.request.method == "HEAD";
+    transfer.body.expect(body_length(head));
     return true;
 }
 
@@ -165,7 +167,11 @@ size_t HttpEngine::on_body(char* data, size_t size, size_t count, void* user) {
         return CURL_WRITEFUNC_PAUSE;
     }
     transfer.body.append(data, total);
-    transfer.engine->pump(transfer);
+    // Answered once curl has handed over all that it has now, so that a read takes it all.
+    auto& fresh = transfer.engine->m_fresh;
+    if (fresh.empty() || fresh.back() != transfer.rid) {
+        fresh.push_back(transfer.rid);
+    }
     return total;
 }
 
@@ -263,6 +269,16 @@ void HttpEngine::pump(Transfer& transfer) {
     if (transfer.finished) {
         reject_and_clear(transfer.waiting_read, *transfer.failure);
         destroy(transfer);
+    }
+}
+
+void HttpEngine::pump_fresh() {
+    std::vector<std::uint64_t> fresh;
+    fresh.swap(m_fresh);
+    for (const std::uint64_t rid : fresh) {
+        if (Transfer* transfer = m_resources.find(rid)) {
+            pump(*transfer);
+        }
     }
 }
 

@@ -56,6 +56,7 @@ class HttpEngine {
     void fail_request(Transfer& transfer, std::string why);
     void deliver_head(Transfer& transfer);
     void pump(Transfer& transfer);
+    void pump_fresh();
     void resume(Transfer& transfer);
     void detach(Transfer& transfer);
     void destroy(Transfer& transfer);
@@ -74,6 +75,7 @@ class HttpEngine {
     std::mutex m_mutex;
     std::vector<std::function<void()>> m_jobs;
     bool m_stopping = false;
+    std::vector<std::uint64_t> m_fresh;  // bodies that got bytes in this round of curl's work
 };
 
 }  // namespace qb::webhost

@@ -1,0 +1,92 @@
+// The body buffer between libcurl and the page: what goes in comes out in order, in pieces as
+// large as the limit allows, each with the end flag 0 after it.
+#include "webhost/plugins/http_body.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qb::webhost {
+namespace {
+
+std::string bytes_of(std::size_t from, std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) {
+        bytes[i] = static_cast<char>((from + i) % 251);
+    }
+    return bytes;
+}
+
+// Takes one piece, checks its end flag and returns its bytes.
+std::string take_piece(BodyBuffer& buffer) {
+    SecureBytes piece = buffer.take();
+    EXPECT_FALSE(piece.empty());
+    EXPECT_EQ(piece.back(), std::byte{0});
+    return {reinterpret_cast<const char*>(piece.data()), piece.size() - 1};
+}
+
+struct BufferedCase {
+    const char* name;
+    std::optional<std::uint64_t> length;  // what the head tells, if anything
+    std::vector<std::size_t> appends;     // the sizes that curl hands over
+    std::vector<std::size_t> pieces;      // what reads answer once all is buffered
+};
+
+TEST(BodyBuffer, a_read_answers_all_that_is_buffered_up_to_the_piece_limit) {
+    constexpr std::size_t k_limit = 1000;
+    const std::vector<BufferedCase> cases = {
+        {"many small appends make one piece", std::nullopt, {10, 20, 30}, {60}},
+        {"a large append is split at the limit", std::nullopt, {2500}, {1000, 1000, 500}},
+        {"appends across the limit", 2100, {700, 700, 700}, {1000, 1000, 100}},
+        {"exactly the limit", 1000, {1000}, {1000}},
+        {"a length that the body does not keep to", 10, {600, 600}, {1000, 200}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BodyBuffer buffer(k_limit, 4 * k_limit);
+        buffer.expect(c.length);
+        std::string sent;
+        for (const std::size_t size : c.appends) {
+            const std::string more = bytes_of(sent.size(), size);
+            buffer.append(more.data(), more.size());
+            sent += more;
+        }
+        EXPECT_EQ(buffer.buffered(), sent.size());
+        std::string read;
+        std::vector<std::size_t> sizes;
+        while (buffer.buffered() > 0) {
+            const std::string piece = take_piece(buffer);
+            sizes.push_back(piece.size());
+            read += piece;
+        }
+        EXPECT_EQ(sizes, c.pieces);
+        EXPECT_EQ(read, sent);
+    }
+}
+
+TEST(BodyBuffer, reads_between_appends_keep_the_order_and_the_bound) {
+    BodyBuffer buffer(64, 256);
+    std::string sent;
+    std::string read;
+    for (std::size_t round = 0; round < 40; ++round) {
+        const std::string more = bytes_of(sent.size(), 1 + (round * 37) % 150);
+        buffer.append(more.data(), more.size());
+        sent += more;
+        if (round % 3 != 0) {
+            const std::string piece = take_piece(buffer);
+            EXPECT_GT(piece.size(), 0U);
+            EXPECT_LE(piece.size(), 64U);
+            read += piece;
+        }
+        EXPECT_EQ(buffer.full(), buffer.buffered() >= 256);
+    }
+    while (buffer.buffered() > 0) {
+        read += take_piece(buffer);
+    }
+    EXPECT_EQ(read, sent);
+}
+
+}  // namespace
+}  // namespace qb::webhost
