@@ -5,6 +5,7 @@ import { translate, type ShellContext } from "@quillbrook/core";
 import { Chip } from "@quillbrook/design-system";
 import type { ReactNode } from "react";
 import { AgentsAndDevicesPanel } from "./operations/AgentsAndDevicesPanel";
+import { GovernancePanel } from "./operations/GovernancePanel";
 import { OrgAndClassesPanel } from "./operations/OrgAndClassesPanel";
 import { StudentsPanel } from "./operations/StudentsPanel";
 import { TeachersPanel } from "./operations/TeachersPanel";
@@ -21,8 +22,8 @@ function panelOf(id: SubPageId, ctx: ShellContext): ReactNode {
       return <TeachersPanel ctx={ctx} />;
     case "students":
       return <StudentsPanel ctx={ctx} />;
-    default:
-      return null;
+    case "governance":
+      return <GovernancePanel ctx={ctx} />;
   }
 }
 
