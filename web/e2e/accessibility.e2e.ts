@@ -48,6 +48,40 @@ const screens: Array<[string, (page: Page, fake: Fake) => Promise<void>]> = [
       await expect(page.getByRole("heading", { level: 1 })).toBeVisible();
     },
   ],
+  ...(
+    [
+      ["#/operations", "sch.operations.agentList"],
+      ["#/operations/devices", "sch.operations.deviceList"],
+      ["#/operations/org", "sch.org.classList"],
+      ["#/operations/teachers", "sch.teachers.list"],
+      ["#/operations/students", "sch.students.list"],
+      ["#/operations/governance", "sch.governance.auditList"],
+    ] as const
+  ).map(([hash, ready]): [string, (page: Page, fake: Fake) => Promise<void>] => [
+    `operations ${hash}`,
+    async (page, fake) => {
+      await openInHostSignedIn(page, fake, { hash });
+      await expect(ui(page, ready)).toBeVisible();
+    },
+  ]),
+  [
+    "operations: the class dialog",
+    async (page, fake) => {
+      await openInHostSignedIn(page, fake, { hash: "#/operations/org" });
+      await ui(page, "sch.org.class.c7-1").click();
+      await expect(ui(page, "sch.org.classRoster")).toBeVisible();
+    },
+  ],
+  [
+    "operations: activation codes on show and the reset confirmation",
+    async (page, fake) => {
+      await openInHostSignedIn(page, fake, { hash: "#/operations/students" });
+      await ui(page, "sch.students.renew.s-009").click();
+      await expect(ui(page, "sch.students.credentials")).toBeVisible();
+      await ui(page, "sch.students.reset.s-001").click();
+      await expect(ui(page, "sch.students.confirmReset")).toBeVisible();
+    },
+  ],
 ];
 
 for (const scheme of ["light", "dark"] as const) {
