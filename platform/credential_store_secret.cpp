@@ -1,10 +1,13 @@
 // The credential store on the user's Secret Service (libsecret's D-Bus-path calls).
 //
 // One item per target: its attributes are fixed here (our schema name, the target name and the
-// user name), so nothing a page sends reaches them. Secrets travel only over an encrypted
-// session and are read and written with the binary secret calls. Searches never unlock, so a
-// locked keyring and a missing item stay distinct; a locked item is unlocked only through the
-// service's own prompt. Every exchange on the bus, and the prompt, has a time limit.
+// user name), so nothing a page sends reaches them. Items are found by the target attribute
+// alone, whatever schema (or none) they carry: an item that another build or `secret-tool`
+// stored under the same target is the same credential, and is replaced or removed with ours.
+// Secrets travel only over an encrypted session and are read and written with the binary secret
+// calls. Searches never unlock, so a locked keyring and a missing item stay distinct; a locked item
+// is unlocked only through the service's own prompt. Every exchange on the bus, and the prompt, has
+// a time limit.
 #define SECRET_API_SUBJECT_TO_CHANGE
 #include <libsecret/secret.h>
 
@@ -36,16 +39,6 @@ constexpr const char* k_user_attribute = "user";
 constexpr const char* k_content_type = "application/octet-stream";
 // The only session algorithm that libsecret offers besides the encrypted one.
 constexpr const char* k_plain_algorithm = "plain";
-
-const SecretSchema k_schema = {
-    k_schema_name,
-    SECRET_SCHEMA_NONE,
-    {
-        {k_target_attribute, SECRET_SCHEMA_ATTRIBUTE_STRING},
-        {k_user_attribute, SECRET_SCHEMA_ATTRIBUTE_STRING},
-        {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
-    },
-};
 
 struct ErrorDeleter {
     void operator()(GError* error) const { g_error_free(error); }
@@ -222,7 +215,8 @@ class ServiceSession {
     ServiceSession(const ServiceSession&) = delete;
     ServiceSession& operator=(const ServiceSession&) = delete;
 
-    // Every item under the target, unlocked and locked, without unlocking anything.
+    // Every item under the target, unlocked and locked, without unlocking anything. No schema:
+    // with one, libsecret would match its name too and miss items written without it.
     Result<Found, StoreError> search(const std::string& target_name) {
         HashTablePtr attributes = search_attributes(target_name);
         TimeLimit limit(k_call_limit);
@@ -230,7 +224,7 @@ class ServiceSession {
         gchar** locked = nullptr;
         GError* raw = nullptr;
         const gboolean done = secret_service_search_for_dbus_paths_sync(
-            service(), &k_schema, attributes.get(), limit.get(), &unlocked, &locked, &raw);
+            service(), nullptr, attributes.get(), limit.get(), &unlocked, &locked, &raw);
         ErrorPtr error(raw);
         StrvPtr unlocked_owner(unlocked);
         StrvPtr locked_owner(locked);

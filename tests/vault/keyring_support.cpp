@@ -55,7 +55,8 @@ std::vector<KeyringItem> items_under(const std::string& target_name) {
 }
 
 bool place_item(const std::string& target_name, const std::string& secret,
-                const std::map<std::string, std::string>& extra, const std::string& collection) {
+                const std::map<std::string, std::string>& extra, const std::string& collection,
+                PlantedSchema planted) {
     SecretService* service = open_service();
     if (service == nullptr) {
         return false;
@@ -78,9 +79,16 @@ bool place_item(const std::string& target_name, const std::string& secret,
     SecretValue* value = secret_value_new(secret.data(), static_cast<gssize>(secret.size()),
                                           "application/octet-stream");
     GError* error = nullptr;
-    const gboolean stored =
-        secret_password_storev_binary_sync(&schema, attributes, collection.c_str(),
+    gboolean stored = FALSE;
+    if (planted == PlantedSchema::Ours) {
+        stored =
+            secret_password_storev_binary_sync(&schema, attributes, collection.c_str(),
+                                               "placed by another program", value, nullptr, &error);
+    } else {
+        // Without a schema no "xdg:schema" attribute is added, as with `secret-tool store`.
+        stored = secret_service_store_sync(service, nullptr, attributes, collection.c_str(),
                                            "placed by another program", value, nullptr, &error);
+    }
     g_clear_error(&error);
     secret_value_unref(value);
     g_hash_table_unref(attributes);

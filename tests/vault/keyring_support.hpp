@@ -19,11 +19,16 @@ struct KeyringItem {
 // Every item that carries the attribute target = `target_name`, of any schema.
 std::vector<KeyringItem> items_under(const std::string& target_name);
 
-// Stores `secret` under our schema's attributes plus `extra`, in `collection` (an alias such
-// as "default" or "session"). False when the service refuses.
+// Which schema name a planted item carries: ours, or none at all (as `secret-tool store` and
+// other programs write items).
+enum class PlantedSchema { Ours, None };
+
+// Stores `secret` under the attributes target and user = "admin" plus `extra`, in `collection`
+// (an alias such as "default" or "session"). False when the service refuses.
 bool place_item(const std::string& target_name, const std::string& secret,
                 const std::map<std::string, std::string>& extra = {},
-                const std::string& collection = "default");
+                const std::string& collection = "default",
+                PlantedSchema schema = PlantedSchema::Ours);
 
 // Locks the login collection without a prompt.
 bool lock_login_collection();

@@ -107,6 +107,49 @@ TEST_F(SecretServiceVault, a_write_replaces_every_other_item_under_the_target) {
               std::string::npos);
 }
 
+// Items written by another build or by `secret-tool store … target <target>` carry no schema
+// name, or another one; the target alone decides which credential they are.
+TEST_F(SecretServiceVault, items_under_the_target_count_whatever_their_schema) {
+    const std::string record =
+        R"({"v":1,"token":"foreign","user_id":"u0","school_id":"s0","saved_at":1})";
+    const struct {
+        const char* label;
+        std::vector<PlantedSchema> planted;
+    } cases[] = {
+        {"one without a schema", {PlantedSchema::None}},
+        {"ours and one without a schema", {PlantedSchema::Ours, PlantedSchema::None}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        for (std::size_t i = 0; i < c.planted.size(); ++i) {
+            // Different collections, so that the service does not merge them.
+            ASSERT_TRUE(place_item(k_target.name(), record, {}, i == 0 ? "default" : "session",
+                                   c.planted[i]));
+        }
+        ASSERT_EQ(items_under(k_target.name()).size(), c.planted.size());
+        expect_answer(harness->call("vault_status"), 200,
+                      R"({"state":"present","backend":"secret-service"})");
+
+        expect_answer(harness->call("vault_put", R"(["mine","u1","s1"])"), 200, R"({"ok":true})");
+        const auto after_put = items_under(k_target.name());
+        ASSERT_EQ(after_put.size(), 1U);
+        EXPECT_EQ(after_put[0].attributes.at("xdg:schema"), k_schema);
+        auto got = harness->call("vault_get");
+        ASSERT_TRUE(got);
+        EXPECT_NE(got->body.find(R"("token":"mine")"), std::string::npos) << got->body;
+
+        // Planted again beside ours: a delete leaves nothing under the target.
+        for (std::size_t i = 0; i < c.planted.size(); ++i) {
+            ASSERT_TRUE(place_item(k_target.name(), record, {{"origin", "elsewhere"}}, "session",
+                                   c.planted[i]));
+        }
+        expect_answer(harness->call("vault_delete"), 200, R"({"ok":true,"existed":true})");
+        EXPECT_TRUE(items_under(k_target.name()).empty());
+        expect_answer(harness->call("vault_status"), 200,
+                      R"({"state":"absent","backend":"secret-service"})");
+    }
+}
+
 TEST_F(SecretServiceVault, a_record_over_the_blob_limit_is_refused_and_the_old_one_kept) {
     expect_answer(harness->call("vault_put", k_put), 200, R"({"ok":true})");
     const auto original = stored_blob();
