@@ -8,20 +8,19 @@
 namespace qb::core {
 namespace {
 
-// Removes the temporary file unless it has become the target.
+// Removes the temporary file's name, if it has one, unless it has become the target.
 class TemporaryName {
   public:
     TemporaryName(platform::SaveFileSystem& files, int folder, std::string name)
         : m_files(files), m_folder(folder), m_name(std::move(name)) {}
     ~TemporaryName() {
-        if (m_armed) {
+        if (m_armed && !m_name.empty()) {
             m_files.remove_entry(m_folder, m_name);
         }
     }
     TemporaryName(const TemporaryName&) = delete;
     TemporaryName& operator=(const TemporaryName&) = delete;
 
-    const std::string& name() const { return m_name; }
     void keep() { m_armed = false; }
 
   private:
@@ -51,19 +50,19 @@ Result<WrittenFile> write_new_file(platform::SaveFileSystem& files,
     if (!created) {
         return fail(file_text::k_temp_file_failed);
     }
-    platform::UniqueFd file = std::move(created->fd);
-    TemporaryName temporary(files, folder->get(), std::move(created->name));
+    platform::TempFile file = std::move(*created);
+    TemporaryName temporary(files, folder->get(), file.name);
     const platform::Sha256Digest digest = platform::sha256(bytes);
-    if (!files.write_all(file.get(), bytes)) {
+    if (!files.write_all(file.fd.get(), bytes)) {
         return fail(file_text::k_write_failed);
     }
-    if (!files.sync_file(file.get())) {
+    if (!files.sync_file(file.fd.get())) {
         return fail(file_text::k_sync_failed);
     }
     if (!still_live()) {
         return fail(file_text::k_cancelled_before_rename);
     }
-    if (!files.rename_noreplace(folder->get(), temporary.name(), name)) {
+    if (!files.give_name(folder->get(), file, name)) {
         return fail(file_text::k_rename_failed);
     }
     temporary.keep();
@@ -72,11 +71,11 @@ Result<WrittenFile> write_new_file(platform::SaveFileSystem& files,
     if (!files.sync_folder(folder->get())) {
         return fail(file_text::k_verify_failed);
     }
-    auto read = files.read_back(file.get(), k_read_back_limit);
+    auto read = files.read_back(file.fd.get(), k_read_back_limit);
     if (!read) {
         return fail(file_text::k_read_back_failed);
     }
-    file.reset();
+    file.fd.reset();
     if (read->size != bytes.size() || read->digest != digest) {
         return fail(file_text::k_verify_failed);
     }

@@ -1,7 +1,8 @@
 // The file-system steps of a committed save, one call per step so that the caller can name the
 // step that failed: the folder opened once and used by descriptor from then on, a temporary file
-// created new next to the target, its bytes written and flushed, the rename that never replaces
-// an existing entry, the flush of the folder, and the read-back through the still-open file.
+// created new in the folder (unnamed where the file system allows it), its bytes written and
+// flushed, the naming that never replaces an existing entry, the flush of the folder, and the
+// read-back through the still-open file.
 // `system_save_files()` is the real one; tests wrap it to make one step fail.
 #pragma once
 
@@ -21,7 +22,9 @@ enum class Entry { Absent, Present };
 
 struct TempFile {
     UniqueFd fd;
-    std::string name;  // within the folder
+    // Its name within the folder; empty for an unnamed file, which exists only through `fd`
+    // and is gone with it, however the process ends.
+    std::string name;
 };
 
 struct ReadBack {
@@ -37,14 +40,15 @@ class SaveFileSystem {
     // folder that was moved away, or replaced by a link or by anything else, fails.
     virtual Result<UniqueFd> open_folder(const std::string& canonical_folder) = 0;
     virtual Entry entry_at(int folder, const std::string& name) = 0;
-    // Creates a new file ".tmp" + 6 random letters or digits, readable and writable, mode
-    // 0666 less the umask; never opens an existing one.
+    // Creates the file that becomes the target, readable and writable, mode 0666 less the
+    // umask: unnamed in the folder, or, where the file system refuses unnamed files, a new
+    // file ".tmp" + 6 random letters or digits (never an existing one).
     virtual Result<TempFile> create_temp(int folder) = 0;
     virtual Result<void> write_all(int file, std::span<const std::byte> bytes) = 0;
     virtual Result<void> sync_file(int file) = 0;
-    // Fails, touching nothing, when `to` exists.
-    virtual Result<void> rename_noreplace(int folder, const std::string& from,
-                                          const std::string& to) = 0;
+    // Gives the temporary file the name `to`: links an unnamed one, renames a named one. Fails,
+    // touching nothing, when `to` exists.
+    virtual Result<void> give_name(int folder, const TempFile& file, const std::string& to) = 0;
     virtual Result<void> sync_folder(int folder) = 0;
     // Reads from the start to the end, at most `limit` bytes, and digests what it read.
     virtual Result<ReadBack> read_back(int file, std::uint64_t limit) = 0;
@@ -52,6 +56,10 @@ class SaveFileSystem {
 };
 
 SaveFileSystem& system_save_files();
+
+// The temporary file of file systems that refuse unnamed files: a new file ".tmp" + 6 random
+// letters or digits.
+Result<TempFile> create_named_temp(int folder);
 
 // The rename of file systems without RENAME_NOREPLACE: a new hard link under the target name
 // (which fails when the name exists), then the temporary name removed.

@@ -78,6 +78,31 @@ std::optional<std::string> descriptor_path(int fd) {
     return std::string(target.data(), static_cast<std::size_t>(length));
 }
 
+// A link never replaces an existing name. Through /proc any user may link the descriptor's
+// file; the descriptor itself (AT_EMPTY_PATH) needs a privilege, so it is the second choice.
+Result<void> link_unnamed(int folder, int file, const std::string& to) {
+    const std::string self = "/proc/self/fd/" + std::to_string(file);
+    if (::linkat(AT_FDCWD, self.c_str(), folder, to.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        return {};
+    }
+    if (errno == ENOENT && ::linkat(file, "", folder, to.c_str(), AT_EMPTY_PATH) == 0) {
+        return {};
+    }
+    return errno_failure("link");
+}
+
+Result<void> rename_noreplace(int folder, const std::string& from, const std::string& to) {
+    if (::renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return {};
+    }
+    // Only a file system (or kernel) without the flag takes the fallback; every other
+    // failure, an existing target above all, is final.
+    if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) {
+        return link_then_unlink(folder, from, to);
+    }
+    return errno_failure("rename");
+}
+
 class LinuxSaveFiles final : public SaveFileSystem {
   public:
     Result<UniqueFd> open_folder(const std::string& canonical_folder) override {
@@ -118,23 +143,16 @@ class LinuxSaveFiles final : public SaveFileSystem {
     }
 
     Result<TempFile> create_temp(int folder) override {
-        NameGenerator names;
-        names.seed();
-        for (std::uint32_t attempt = 0; attempt < k_max_attempts; ++attempt) {
-            if (attempt == k_reseed_attempt) {
-                names.seed();
-            }
-            std::string name = names.next();
-            const int fd = ::openat(folder, name.c_str(),
-                                    O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-            if (fd >= 0) {
-                return TempFile{UniqueFd(fd), std::move(name)};
-            }
-            if (errno != EEXIST) {
-                return errno_failure("create temporary file");
-            }
+        // Unnamed until it is complete: a crash before then leaves nothing in the folder.
+        const int fd = ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            return TempFile{UniqueFd(fd), std::string()};
         }
-        return fail("no free temporary name");
+        // A file system (or kernel) without unnamed files; every other failure is final.
+        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
+            return create_named_temp(folder);
+        }
+        return errno_failure("create temporary file");
     }
 
     Result<void> write_all(int file, std::span<const std::byte> bytes) override {
@@ -161,17 +179,11 @@ class LinuxSaveFiles final : public SaveFileSystem {
         return {};
     }
 
-    Result<void> rename_noreplace(int folder, const std::string& from,
-                                  const std::string& to) override {
-        if (::renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0) {
-            return {};
+    Result<void> give_name(int folder, const TempFile& file, const std::string& to) override {
+        if (file.name.empty()) {
+            return link_unnamed(folder, file.fd.get(), to);
         }
-        // Only a file system (or kernel) without the flag takes the fallback; every other
-        // failure, an existing target above all, is final.
-        if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) {
-            return link_then_unlink(folder, from, to);
-        }
-        return errno_failure("rename");
+        return rename_noreplace(folder, file.name, to);
     }
 
     Result<void> sync_folder(int folder) override {
@@ -218,6 +230,26 @@ class LinuxSaveFiles final : public SaveFileSystem {
 SaveFileSystem& system_save_files() {
     static LinuxSaveFiles files;
     return files;
+}
+
+Result<TempFile> create_named_temp(int folder) {
+    NameGenerator names;
+    names.seed();
+    for (std::uint32_t attempt = 0; attempt < k_max_attempts; ++attempt) {
+        if (attempt == k_reseed_attempt) {
+            names.seed();
+        }
+        std::string name = names.next();
+        const int fd = ::openat(folder, name.c_str(),
+                                O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            return TempFile{UniqueFd(fd), std::move(name)};
+        }
+        if (errno != EEXIST) {
+            return errno_failure("create temporary file");
+        }
+    }
+    return fail("no free temporary name");
 }
 
 Result<void> link_then_unlink(int folder, const std::string& from, const std::string& to) {

@@ -1,11 +1,13 @@
 // A save killed at any moment (SIGKILL: no clean-up runs) leaves either no file under the target
-// name or the complete one, never a partial one.
+// name or the complete one, never a partial one, and nothing else in the folder: no temporary
+// file survives the process.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <thread>
 
@@ -59,6 +61,7 @@ TEST(CrashSafety, a_save_killed_midway_never_leaves_a_partial_target) {
     const std::string digest = expected_digest();
     int absent = 0;
     int complete = 0;
+    std::vector<std::string> saved_names;
     for (int round = 0; round < 24; ++round) {
         SCOPED_TRACE(round);
         const std::string name = "report-" + std::to_string(round) + ".pdf";
@@ -66,8 +69,12 @@ TEST(CrashSafety, a_save_killed_midway_never_leaves_a_partial_target) {
         const std::string target = dir.file(name);
         if (!std::filesystem::exists(target)) {
             ++absent;
+            EXPECT_EQ(dir.names(), saved_names) << "a file other than the targets was left";
             continue;
         }
+        saved_names.push_back(name);
+        std::sort(saved_names.begin(), saved_names.end());
+        EXPECT_EQ(dir.names(), saved_names) << "a file other than the targets was left";
         const std::string saved = testing::read_file(target);
         ASSERT_EQ(saved.size(), k_document_bytes);
         EXPECT_EQ(platform::to_hex(

@@ -143,10 +143,14 @@ TEST(CommittedSave, bad_content_touches_no_file_and_ends_the_operation) {
     }
 }
 
-// The real file steps, one of which fails (or meets a competitor) on purpose.
+// The real file steps, one of which fails (or meets a competitor) on purpose; the temporary file
+// is the system's (unnamed on this file system) or the named one of file systems without
+// unnamed files.
 class FailingSaveFiles final : public platform::SaveFileSystem {
   public:
+    enum class Temporary { System, Named };
     enum class Step {
+        None,
         OpenFolder,
         CreateTemp,
         PartialWrite,
@@ -157,7 +161,8 @@ class FailingSaveFiles final : public platform::SaveFileSystem {
         ReadBack,
         CorruptedOnDisk,
     };
-    explicit FailingSaveFiles(Step step) : m_step(step) {}
+    explicit FailingSaveFiles(Step step, Temporary temporary = Temporary::System)
+        : m_step(step), m_temporary(temporary) {}
 
     Result<platform::UniqueFd> open_folder(const std::string& folder) override {
         if (m_step == Step::OpenFolder) {
@@ -172,6 +177,9 @@ class FailingSaveFiles final : public platform::SaveFileSystem {
     Result<platform::TempFile> create_temp(int folder) override {
         if (m_step == Step::CreateTemp) {
             return fail("injected");
+        }
+        if (m_temporary == Temporary::Named) {
+            return platform::create_named_temp(folder);
         }
         return m_real.create_temp(folder);
     }
@@ -193,8 +201,8 @@ class FailingSaveFiles final : public platform::SaveFileSystem {
         }
         return m_real.sync_file(file);
     }
-    Result<void> rename_noreplace(int folder, const std::string& from,
-                                  const std::string& to) override {
+    Result<void> give_name(int folder, const platform::TempFile& file,
+                           const std::string& to) override {
         if (m_step == Step::Rename) {
             return fail("injected");
         }
@@ -203,7 +211,7 @@ class FailingSaveFiles final : public platform::SaveFileSystem {
                 ::openat(folder, to.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644));
             static_cast<void>(::write(other.get(), "theirs", 6));
         }
-        return m_real.rename_noreplace(folder, from, to);
+        return m_real.give_name(folder, file, to);
     }
     Result<void> sync_folder(int folder) override {
         if (m_step == Step::SyncFolder) {
@@ -223,6 +231,7 @@ class FailingSaveFiles final : public platform::SaveFileSystem {
 
   private:
     Step m_step;
+    Temporary m_temporary;
     platform::SaveFileSystem& m_real = platform::system_save_files();
     std::string m_target;
 };
@@ -253,30 +262,47 @@ TEST(CommittedSave, a_failure_at_each_step_gets_its_text_and_never_a_partial_fil
          Case::Left::Target},
     };
     const std::string document = testing::pdf_document(300'000);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        TempDir dir;
-        FailingSaveFiles files(c.step);
-        FileBrokerApp app(&files);
-        const auto begun = app.begin();
-        const std::string ticket = app.select_target(begun, dir.file("report.pdf"));
-        const auto reply = app.call(k_commit, commit_args(begun, ticket, document));
-        EXPECT_EQ(reply.error_text(), c.error);
-        EXPECT_FALSE(operation_is_current(app));
-        switch (c.left) {
-            case Case::Left::Nothing:
-                EXPECT_TRUE(dir.names().empty());
-                break;
-            case Case::Left::Target:
-                EXPECT_EQ(dir.names(), std::vector<std::string>{"report.pdf"});
-                EXPECT_EQ(testing::read_file(dir.file("report.pdf")).size(), document.size());
-                break;
-            case Case::Left::Competitor:
-                EXPECT_EQ(dir.names(), std::vector<std::string>{"report.pdf"});
-                EXPECT_EQ(testing::read_file(dir.file("report.pdf")), "theirs");
-                break;
+    for (const auto temporary :
+         {FailingSaveFiles::Temporary::System, FailingSaveFiles::Temporary::Named}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.label);
+            SCOPED_TRACE(temporary == FailingSaveFiles::Temporary::Named ? "named temporary"
+                                                                         : "unnamed temporary");
+            TempDir dir;
+            FailingSaveFiles files(c.step, temporary);
+            FileBrokerApp app(&files);
+            const auto begun = app.begin();
+            const std::string ticket = app.select_target(begun, dir.file("report.pdf"));
+            const auto reply = app.call(k_commit, commit_args(begun, ticket, document));
+            EXPECT_EQ(reply.error_text(), c.error);
+            EXPECT_FALSE(operation_is_current(app));
+            switch (c.left) {
+                case Case::Left::Nothing:
+                    EXPECT_TRUE(dir.names().empty());
+                    break;
+                case Case::Left::Target:
+                    EXPECT_EQ(dir.names(), std::vector<std::string>{"report.pdf"});
+                    EXPECT_EQ(testing::read_file(dir.file("report.pdf")).size(), document.size());
+                    break;
+                case Case::Left::Competitor:
+                    EXPECT_EQ(dir.names(), std::vector<std::string>{"report.pdf"});
+                    EXPECT_EQ(testing::read_file(dir.file("report.pdf")), "theirs");
+                    break;
+            }
         }
     }
+}
+
+TEST(CommittedSave, the_named_temporary_of_other_file_systems_leaves_only_the_target) {
+    TempDir dir;
+    FailingSaveFiles files(FailingSaveFiles::Step::None, FailingSaveFiles::Temporary::Named);
+    FileBrokerApp app(&files);
+    const auto begun = app.begin();
+    const std::string ticket = app.select_target(begun, dir.file("report.pdf"));
+    const std::string document = testing::pdf_document(100'000);
+    ASSERT_TRUE(app.call(k_commit, commit_args(begun, ticket, document)).ok());
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"report.pdf"});
+    EXPECT_EQ(testing::read_file(dir.file("report.pdf")), document);
 }
 
 TEST(CommittedSave, the_link_fallback_never_replaces_an_existing_name) {
