@@ -196,20 +196,149 @@ def case_local_storage_survives_a_restart(runner):
     assert reports[0]["value"] == token, reports
 
 
+NAVIGATION_TARGETS = ["https://example.invalid/", "data:text/html,<p>away</p>", "file:///etc/hostname",
+                      "blob", "about:blank", "about:srcdoc"]
+
+
 def case_navigation_away_is_refused(runner):
-    """The window never leaves the application's own origin."""
+    """The window never leaves the application's own origin, whatever the target's scheme."""
     script = page_script("""
   if (location.pathname !== "/index.html") return;
   window.addEventListener("load", async function () {
-    window.location.href = "https://example.invalid/";
-    await wait(1000);
+    var targets = %s;
+    for (var i = 0; i < targets.length; i++) {
+      var target = targets[i] === "blob"
+        ? URL.createObjectURL(new Blob(["<p>away</p>"], { type: "text/html" })) : targets[i];
+      window.location.href = target;
+      await wait(700);
+      // A page that left never sends this: the script runs only in the application's pages.
+      await report({ target: targets[i], href: location.href });
+    }
     var opened = window.open("https://example.invalid/", "_blank");
-    await report({ href: location.href, opened: opened !== null, quit: true });
+    await report({ opened: opened !== null, quit: true });
   });
-""")
-    reports, status, _ = runner.launch(script, os.path.join(runner.home, "navigation"))
+""" % json.dumps(NAVIGATION_TARGETS))
+    reports, status, _ = runner.launch(script, os.path.join(runner.home, "navigation"), timeout_ms=20000)
+    stayed = [(r["target"], r["href"]) for r in reports if "target" in r]
+    assert stayed == [(t, "app://localhost/index.html") for t in NAVIGATION_TARGETS], stayed
     assert status == 0, status
-    assert reports[0]["href"] == "app://localhost/index.html", reports
+    assert reports[-1] == {"opened": False, "quit": True}, reports[-1]
+
+
+# What a page can reach from the invoke key's side: getters on Object.prototype for every option
+# fetch reads and for iteration and thenables, and replaced or forged methods on every prototype
+# and global that a call could use. A getter or wrapper keeps what it was handed.
+KEY_TRAPS = """
+    var apply = Reflect.apply, define = Object.defineProperty, describe = Object.getOwnPropertyDescriptor;
+    var push = function (list, value) { define(list, list.length, { value: value, writable: true, enumerable: true, configurable: true }); };
+    var seen = [], restore = [];
+    var note = function (value) { if (seen.length < 5000) push(seen, value); };
+    var replace = function (target, name, descriptor) {
+      push(restore, [target, name, describe(target, name)]);
+      define(target, name, descriptor);
+    };
+    var wrap = function (target, name, forged) {
+      var original = target[name];
+      replace(target, name, { configurable: true, writable: true, value: function () {
+        note(this); note(arguments);
+        return forged ? apply(forged, this, arguments) : apply(original, this, arguments);
+      } });
+    };
+    var trapGetter = function (target, name, forged) {
+      replace(target, name, { configurable: true, get: function () { note(this); return forged; } });
+    };
+    ["referrerPolicy", "referrer", "mode", "credentials", "cache", "redirect", "integrity",
+     "keepalive", "signal", "priority", "duplex", "window", "method", "body", "headers",
+     "Content-Type", "Qb-Invoke-Key", "then", Symbol.iterator].forEach(function (name) {
+      trapGetter(Object.prototype, name, undefined);
+    });
+    trapGetter(Response.prototype, "ok", false);
+    trapGetter(Response.prototype, "headers", new Headers({ "Content-Type": "application/json" }));
+    var forgedText = function () { return Promise.resolve('"forged"'); };
+    wrap(Response.prototype, "text", forgedText);
+    wrap(Response.prototype, "json", forgedText);
+    wrap(Response.prototype, "arrayBuffer", forgedText);
+    wrap(Headers.prototype, "get", function () { return "text/forged"; });
+    ["append", "set", "has", "forEach", "entries"].forEach(function (name) { wrap(Headers.prototype, name); });
+    wrap(JSON, "parse", function () { return "forged"; });
+    wrap(JSON, "stringify");
+    wrap(window, "fetch");
+    wrap(window, "encodeURIComponent");
+    wrap(window, "String");
+    wrap(ArrayBuffer, "isView");
+    ["then", "catch", "finally"].forEach(function (name) { wrap(Promise.prototype, name); });
+    ["call", "apply", "bind"].forEach(function (name) { wrap(Function.prototype, name); });
+    ["indexOf", "startsWith", "slice", "toLowerCase"].forEach(function (name) { wrap(String.prototype, name); });
+    ["push", "join", "map"].forEach(function (name) { wrap(Array.prototype, name); });
+    wrap(Object, "freeze");
+    wrap(Object, "assign");
+    var undo = function () {
+      for (var i = restore.length - 1; i >= 0; i--) {
+        var entry = restore[i];
+        if (entry[2]) define(entry[0], entry[1], entry[2]); else delete entry[0][entry[1]];
+      }
+    };
+"""
+
+
+def case_invoke_key_stays_hidden(runner):
+    """No getter or replaced method of the page sees the invoke key, and none forges an answer."""
+    script = page_script("""
+  if (location.pathname !== "/index.html") return;
+  window.addEventListener("load", async function () {
+    await wait(500);
+    var host = window.__QB_HOST__;
+    %s
+    var out = {};
+    var settle = function (call) {
+      return call.then(function (value) { return value; }, function (e) { return { rejected: String(e) }; });
+    };
+    try {
+      out.identifier = await settle(host.invoke("plugin:app|identifier"));
+      out.refused = await host.invoke("plugin:dialog|message", { message: "x" })
+        .then(function () { return "answered"; }, function (e) { return e; });
+      var bytes = await settle(host.invoke("plugin:qbtest|echo_bytes", new Uint8Array([7, 8])));
+      out.bytes = bytes instanceof ArrayBuffer ? bytes.byteLength : bytes;
+    } finally {
+      undo();
+    }
+    // Whatever a trap was handed that carries the key header, in a Headers object or a record.
+    var found = [];
+    var look = function (value, depth) {
+      if (!value || (typeof value !== "object" && typeof value !== "function") || depth > 3) return;
+      if (value === window || value === document) return;
+      if (value instanceof Headers) { if (value.get("Qb-Invoke-Key")) found.push(value.get("Qb-Invoke-Key")); return; }
+      var names;
+      try { names = Reflect.ownKeys(value); } catch (e) { return; }
+      names.forEach(function (name) {
+        var d = Reflect.getOwnPropertyDescriptor(value, name);
+        if (!d || !("value" in d)) return;
+        if (typeof name === "string" && /invoke-key/i.test(name) && typeof d.value === "string") found.push(d.value);
+        else look(d.value, depth + 1);
+      });
+    };
+    seen.forEach(function (value) { look(value, 0); });
+    out.found = found.length;
+    out.rawAnswered = 0;
+    for (var i = 0; i < found.length; i++) {
+      var raw = await Promise.race([
+        fetch("ipc://localhost/plugin%%3Aapp%%7Cidentifier", { method: "POST", body: "{}",
+          headers: { "Content-Type": "application/json", "Qb-Invoke-Key": found[i] } })
+          .then(function () { return true; }, function () { return false; }),
+        wait(1500).then(function () { return false; })]);
+      if (raw) out.rawAnswered++;
+    }
+    out.quit = true;
+    await report(out);
+  });
+""" % KEY_TRAPS)
+    reports, status, _ = runner.launch(script, os.path.join(runner.home, "key"))
+    assert status == 0, status
+    report = reports[0]
+    assert report["found"] == 0 and report["rawAnswered"] == 0, "the invoke key leaked: %s" % report
+    assert report["identifier"] == "com.tovin.quillbrook.school", report
+    assert report["refused"] == "plugin:dialog|message not allowed", report
+    assert report["bytes"] == 2, report
 
 
 def press_zoom_keys(display_name):
@@ -279,6 +408,7 @@ CASES = {
     "outdated_engine": case_outdated_engine,
     "local_storage_survives_a_restart": case_local_storage_survives_a_restart,
     "navigation_away_is_refused": case_navigation_away_is_refused,
+    "invoke_key_stays_hidden": case_invoke_key_stays_hidden,
     "zoom_keys_do_not_zoom": case_zoom_keys_do_not_zoom,
 }
 
