@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/gobject_ptr.hpp"
+#include "platform/navigation_policy.hpp"
 
 namespace qb::platform {
 namespace {
@@ -325,8 +326,7 @@ gboolean GtkWindowSystem::on_decide_policy(WebKitWebView* view, WebKitPolicyDeci
             webkit_navigation_policy_decision_get_navigation_action(navigation);
         WebKitURIRequest* target = webkit_navigation_action_get_request(action);
         const char* uri = webkit_uri_request_get_uri(target);
-        const std::string& prefix = system->m_prefixes[view];
-        if (uri == nullptr || std::string_view(uri).substr(0, prefix.size()) != prefix) {
+        if (uri == nullptr || !navigation_allowed(uri, system->m_prefixes[view])) {
             webkit_policy_decision_ignore(decision);
             return TRUE;
         }
