@@ -23,7 +23,8 @@ bool handle_app_command(App& app, Call& call) {
         // The program does not know which package format installed it.
         call.resolve(Json(nullptr));
     } else if (command == "supports_multiple_windows") {
-        call.resolve(Json(true));
+        // The host opens the windows of its configuration once and offers no way to open more.
+        call.resolve(Json(false));
     } else {
         return false;
     }

@@ -71,7 +71,7 @@ TEST_F(SurfaceFixture, each_call_gets_its_exact_outcome) {
         {"version", "plugin:app|version", "{}", 200, "\"2.1.1\""},
         {"framework version", "plugin:app|framework_version", "{}", 200, "\"1.0.0\""},
         {"bundle type", "plugin:app|bundle_type", "{}", 200, "null"},
-        {"multiple windows", "plugin:app|supports_multiple_windows", "{}", 200, "true"},
+        {"multiple windows", "plugin:app|supports_multiple_windows", "{}", 200, "false"},
         {"app listener", "plugin:app|register_listener", "{}", 400,
          json_text("command register_listener not found")},
         {"image from a path", "plugin:image|from_path", "{}", 400,
