@@ -34,6 +34,9 @@ struct ContextJob {
 };
 
 void* build_context_on_thread(void* data) {
+    // Named by itself before any work: a name set by the creator could arrive after the build
+    // has begun.
+    pthread_setname_np(pthread_self(), "gen-context");
     auto* job = static_cast<ContextJob*>(data);
     job->result = (*job->build)();
     return nullptr;
@@ -54,7 +57,6 @@ webhost::Context build_context_on_large_stack(
     if (!created) {
         fatal("unable to create thread with 8MiB stack");
     }
-    pthread_setname_np(thread, "gen-context");
     pthread_join(thread, nullptr);
     if (!job.result || !*job.result) {
         fatal("the generated context failed during creation");
