@@ -7,7 +7,8 @@
 #   scripts/with-keyring.sh [--no-secret-service] [--] command [args...]
 #
 # --no-secret-service starts the private bus without any keyring, for tests of a desktop that
-# has no Secret Service at all.
+# has no Secret Service at all. When the keyring does not come up, the command is not run and
+# the wrapper fails.
 set -euo pipefail
 
 with_keyring=1
@@ -64,14 +65,24 @@ daemon=""
 if ((with_keyring)); then
   printf 'test' | gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &
   daemon=$!
-  for _ in $(seq 1 100); do
+  ready=0
+  for _ in $(seq 1 200); do
     if dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
          org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null |
          grep -q 'boolean true'; then
+      ready=1
       break
     fi
+    kill -0 "$daemon" 2>/dev/null || break
     sleep 0.05
   done
+  # A command that asked for a keyring never runs without one: its tests would meet a desktop
+  # without a Secret Service and pass or skip for the wrong reason.
+  if ((!ready)); then
+    echo "with-keyring.sh: gnome-keyring-daemon did not come up on the private bus" >&2
+    kill "$daemon" 2>/dev/null
+    exit 1
+  fi
 fi
 "$@"
 status=$?

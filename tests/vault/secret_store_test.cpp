@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/credential_store.hpp"
+#include "tests/support/ci.hpp"
 #include "tests/vault/keyring_support.hpp"
 #include "tests/vault/vault_harness.hpp"
 
@@ -39,7 +40,7 @@ struct SecretServiceVault : ::testing::Test {
         // Under ctest each test has a keyring of its own; this keeps them apart when they share.
         auto cleared = platform::make_secret_service_store()->remove(k_target);
         if (!cleared && cleared.error() == platform::StoreError::Locked) {
-            GTEST_SKIP() << "an earlier test left the shared keyring locked";
+            QB_SKIP_UNLESS_CI("an earlier test left the shared keyring locked");
         }
         ASSERT_TRUE(cleared);
         harness = std::make_unique<VaultHarness>(VaultSetup{});

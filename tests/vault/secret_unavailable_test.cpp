@@ -6,6 +6,7 @@
 
 #include <chrono>
 
+#include "tests/support/ci.hpp"
 #include "tests/vault/vault_harness.hpp"
 
 namespace qb::testing {
@@ -109,7 +110,7 @@ class SilentSecretService {
 TEST(SilentSecretServiceOnTheBus, calls_end_in_bounded_time_as_unsupported) {
     SilentSecretService silent;
     if (!silent.owns_the_name()) {
-        GTEST_SKIP() << "needs a session bus on which the Secret Service's name is free";
+        QB_SKIP_UNLESS_CI("needs a session bus on which the Secret Service's name is free");
     }
     VaultHarness harness{VaultSetup{}};
     ASSERT_TRUE(harness.ok());
