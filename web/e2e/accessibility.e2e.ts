@@ -73,6 +73,32 @@ const screens: Array<[string, (page: Page, fake: Fake) => Promise<void>]> = [
     },
   ],
   [
+    "operations: the pairing code",
+    async (page, fake) => {
+      await openInHostSignedIn(page, fake, { hash: "#/operations" });
+      await ui(page, "sch.operations.pair").click();
+      await expect(ui(page, "sch.operations.pairCard")).toBeVisible();
+    },
+  ],
+  [
+    "operations: the add-device form and the removal confirmation",
+    async (page, fake) => {
+      await openInHostSignedIn(page, fake, { hash: "#/operations/devices" });
+      await ui(page, "sch.operations.toggleAddDevice").click();
+      await expect(ui(page, "sch.operations.deviceForm")).toBeVisible();
+      await ui(page, "sch.operations.removeDevice.dev-printer-1").click();
+      await expect(ui(page, "sch.operations.confirmRemoveDevice")).toBeVisible();
+    },
+  ],
+  [
+    "operations: the review sheet",
+    async (page, fake) => {
+      await openInHostSignedIn(page, fake, { hash: "#/operations/teachers" });
+      await ui(page, "sch.teachers.reject.t-sun").click();
+      await expect(ui(page, "sch.teachers.reviewSheet")).toBeVisible();
+    },
+  ],
+  [
     "operations: activation codes on show and the reset confirmation",
     async (page, fake) => {
       await openInHostSignedIn(page, fake, { hash: "#/operations/students" });
