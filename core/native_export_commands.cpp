@@ -69,13 +69,14 @@ asio::awaitable<ExportResult<ExportReply>> export_exchange(const ExportBroker& b
     std::shared_ptr<SystemExportChannel> system = std::move(channel).value();
     const std::weak_ptr<ExportBrokerShared> weak_broker = broker;
     const std::weak_ptr<ExportOperation> weak_op = op;
+    auto factory = export_call_factory<ExportCallOutcome>(
+        [system, request = std::move(request)] { return system->start_export(request); });
+    Delivery<ExportCallOutcome>::Fallback fallback = [weak_broker,
+                                                      weak_op](ExportCallOutcome outcome) {
+        late_export_reply(weak_broker, weak_op, std::move(outcome));
+    };
     auto result = co_await run_export_call<ExportCallOutcome>(
-        broker, op, k_export_exchange_limit,
-        export_call_factory<ExportCallOutcome>(
-            [system, request = std::move(request)] { return system->start_export(request); }),
-        [weak_broker, weak_op](ExportCallOutcome outcome) {
-            late_export_reply(weak_broker, weak_op, std::move(outcome));
-        });
+        broker, op, k_export_exchange_limit, std::move(factory), std::move(fallback));
     if (const auto* failure = std::get_if<WaitFailure>(&result)) {
         co_return fail(export_error_for_wait_failure(*failure));
     }
@@ -390,10 +391,11 @@ asio::awaitable<ExportResult<OrderedJson>> native_export_begin(const webhost::Wi
     if (!export_operation_is_current(*broker, *op)) {
         co_return fail(export_error(ExportCode::Expired));
     }
-    auto reply = co_await export_exchange(
-        broker, op,
-        ExportReserveRequest{new_ticket(), canonical_uuid(op->operation_id),
-                             std::to_string(op->system_deadline), document});
+    // Requests go to the exchanges as named values: the compiler mishandles a temporary that is
+    // converted into a coroutine's parameter.
+    ExportRequest reserve = ExportReserveRequest{new_ticket(), canonical_uuid(op->operation_id),
+                                                 std::to_string(op->system_deadline), document};
+    auto reply = co_await export_exchange(broker, op, std::move(reserve));
     if (!reply) {
         co_return fail(reply.error());
     }
@@ -491,9 +493,9 @@ asio::awaitable<ExportResult<OrderedJson>> native_export_prepare(
     if (!key) {
         co_return fail(key.error());
     }
-    auto reply = co_await export_exchange(
-        broker, op,
-        ExportPrepareRequest{std::make_shared<const std::string>(content_base64), key_texts(*key)});
+    ExportRequest prepare =
+        ExportPrepareRequest{std::make_shared<const std::string>(content_base64), key_texts(*key)};
+    auto reply = co_await export_exchange(broker, op, std::move(prepare));
     if (!reply) {
         co_return fail(retire_after_wait_failure(broker, op, reply.error()));
     }
@@ -533,7 +535,8 @@ asio::awaitable<ExportResult<OrderedJson>> native_export_status(const webhost::W
         if (!key) {
             co_return fail(key.error());
         }
-        auto reply = co_await export_exchange(broker, op, ExportStatusRequest{key_texts(*key)});
+        ExportRequest request = ExportStatusRequest{key_texts(*key)};
+        auto reply = co_await export_exchange(broker, op, std::move(request));
         if (!reply) {
             co_return fail(retire_after_wait_failure(broker, op, reply.error()));
         }
@@ -607,8 +610,8 @@ asio::awaitable<ExportResult<OrderedJson>> native_export_present(
     if (!key) {
         co_return fail(key.error());
     }
-    auto reply =
-        co_await export_exchange(broker, op, ExportPresentRequest{ticket, key_texts(*key)});
+    ExportRequest present = ExportPresentRequest{ticket, key_texts(*key)};
+    auto reply = co_await export_exchange(broker, op, std::move(present));
     ExportResult<void> accepted;
     if (!reply) {
         accepted = fail(reply.error());

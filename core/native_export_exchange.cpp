@@ -9,10 +9,12 @@ asio::awaitable<ExportResult<void>> query_export_availability(const ExportBroker
         co_return fail(channel.error());
     }
     std::shared_ptr<SystemExportChannel> system = std::move(channel).value();
+    auto factory =
+        export_call_factory<AvailabilityOutcome>([system] { return system->query_availability(); });
+    // A late availability answer is dropped.
+    Delivery<AvailabilityOutcome>::Fallback dropped;
     auto result = co_await run_export_call<AvailabilityOutcome>(
-        broker, op, k_export_query_limit,
-        export_call_factory<AvailabilityOutcome>([system] { return system->query_availability(); }),
-        nullptr);
+        broker, op, k_export_query_limit, std::move(factory), std::move(dropped));
     if (const auto* failure = std::get_if<WaitFailure>(&result)) {
         co_return fail(export_error_for_wait_failure(*failure));
     }

@@ -1,6 +1,10 @@
 // One call through the system channel for an export or share operation, by the wait-for-delivery
 // machinery: slot 0, a deadline no later than the operation's own, and the operation still
 // current as the liveness test. No broker lock is held while it waits.
+//
+// Every coroutine call here and in the commands takes named values only: this compiler destroys
+// a temporary of a full expression that holds a co_await twice (a captured reference count, say,
+// is released once too often).
 #pragma once
 
 #include <asio/this_coro.hpp>
@@ -31,11 +35,13 @@ asio::awaitable<std::variant<Outcome, WaitFailure>> run_export_call(
                                      export_liveness(broker, op),
                                      std::move(factory),
                                      std::move(fallback)};
-    auto started = start_native_delivery(co_await asio::this_coro::executor, std::move(plan));
+    const auto executor = co_await asio::this_coro::executor;
+    auto started = start_native_delivery(executor, std::move(plan));
     if (const auto* failure = std::get_if<WaitFailure>(&started)) {
         co_return *failure;
     }
-    auto result = co_await wait_for_delivery(std::move(std::get<MobileWait<Outcome>>(started)));
+    auto wait = std::move(std::get<MobileWait<Outcome>>(started));
+    auto result = co_await wait_for_delivery(std::move(wait));
     co_return result;
 }
 

@@ -166,10 +166,12 @@ asio::awaitable<ShareResult<OrderedJson>> native_share_begin(const webhost::Wind
     if (auto current = check_share_current(*broker, *op); !current) {
         co_return fail(begin_failed(broker, op, lease, current.error()));
     }
-    ExportReserveRequest reserve{new_ticket(), canonical_uuid(op->operation_id),
-                                 std::to_string(op->system_deadline), op->document};
-    auto reply = co_await run_share_exchange(broker, op, std::move(reserve),
-                                             ShareCommit{ShareCommit::Kind::Reserve, {}, {}});
+    // Requests and commits go to the exchange as named values: the compiler mishandles a
+    // temporary that is converted into a coroutine's parameter.
+    ExportRequest reserve = ExportReserveRequest{new_ticket(), canonical_uuid(op->operation_id),
+                                                 std::to_string(op->system_deadline), op->document};
+    ShareCommit commit{ShareCommit::Kind::Reserve, {}, {}};
+    auto reply = co_await run_share_exchange(broker, op, std::move(reserve), std::move(commit));
     if (!reply) {
         co_return fail(begin_failed(broker, op, lease, reply.error()));
     }
@@ -246,11 +248,10 @@ asio::awaitable<ShareResult<OrderedJson>> native_share_prepare(const webhost::Wi
     if (!key) {
         co_return fail(share_error_from(key.error(), op.get()));
     }
-    ExportPrepareRequest prepare{
+    ExportRequest prepare = ExportPrepareRequest{
         std::make_shared<const std::string>(std::move(request.content_base64)), key_texts(*key)};
-    auto reply = co_await run_share_exchange(
-        broker, op, std::move(prepare),
-        ShareCommit{ShareCommit::Kind::Prepare, std::move(content).value(), {}});
+    ShareCommit commit{ShareCommit::Kind::Prepare, std::move(content).value(), {}};
+    auto reply = co_await run_share_exchange(broker, op, std::move(prepare), std::move(commit));
     if (!reply) {
         co_return fail(share_error_from(reply.error(), op.get()));
     }
@@ -298,8 +299,9 @@ asio::awaitable<ShareResult<OrderedJson>> native_share_status(const webhost::Win
         if (!key) {
             co_return fail(share_error_from(key.error(), op.get()));
         }
-        auto reply = co_await run_share_exchange(broker, op, ExportStatusRequest{key_texts(*key)},
-                                                 ShareCommit{ShareCommit::Kind::Status, {}, {}});
+        ExportRequest status = ExportStatusRequest{key_texts(*key)};
+        ShareCommit commit{ShareCommit::Kind::Status, {}, {}};
+        auto reply = co_await run_share_exchange(broker, op, std::move(status), std::move(commit));
         if (!reply) {
             co_return fail(share_error_from(reply.error(), op.get()));
         }
@@ -364,9 +366,9 @@ asio::awaitable<ShareResult<OrderedJson>> native_share_present(const webhost::Wi
     if (!key) {
         co_return fail(share_error_from(key.error(), op.get()));
     }
-    auto reply =
-        co_await run_share_exchange(broker, op, ExportPresentRequest{ticket, key_texts(*key)},
-                                    ShareCommit{ShareCommit::Kind::Present, {}, ticket});
+    ExportRequest present = ExportPresentRequest{ticket, key_texts(*key)};
+    ShareCommit commit{ShareCommit::Kind::Present, {}, ticket};
+    auto reply = co_await run_share_exchange(broker, op, std::move(present), std::move(commit));
     if (!reply) {
         co_return fail(share_error_from(reply.error(), op.get()));
     }

@@ -193,15 +193,16 @@ asio::awaitable<ExportResult<Json>> run_share_exchange(const ExportBroker& broke
         }
         return commit_share_step(owner, live, commit, *committed);
     };
-    auto result = co_await run_export_call<ShareCallOutcome>(
-        broker, op, k_export_exchange_limit,
-        export_call_factory<ShareCallOutcome>(
-            [system, request = std::move(request), step = std::move(step)] {
-                return system->start_share(request, step);
-            }),
-        [weak_broker, weak_op](ShareCallOutcome outcome) {
-            late_share_reply(weak_broker, weak_op, std::move(outcome));
+    auto factory = export_call_factory<ShareCallOutcome>(
+        [system, request = std::move(request), step = std::move(step)] {
+            return system->start_share(request, step);
         });
+    Delivery<ShareCallOutcome>::Fallback fallback = [weak_broker,
+                                                     weak_op](ShareCallOutcome outcome) {
+        late_share_reply(weak_broker, weak_op, std::move(outcome));
+    };
+    auto result = co_await run_export_call<ShareCallOutcome>(
+        broker, op, k_export_exchange_limit, std::move(factory), std::move(fallback));
     ExportError error = invalid_response();
     if (const auto* failure = std::get_if<WaitFailure>(&result)) {
         error = export_error_for_wait_failure(*failure);

@@ -62,6 +62,11 @@ void ScriptedSystemChannel::push_share(ShareStep step) {
     m_share.push_back(std::move(step));
 }
 
+void ScriptedSystemChannel::push_share_retire(ShareStep step) {
+    std::lock_guard lock(m_mutex);
+    m_share_retire.push_back(std::move(step));
+}
+
 void ScriptedSystemChannel::push_availability(AvailabilityStep step) {
     std::lock_guard lock(m_mutex);
     m_availability.push_back(std::move(step));
@@ -91,7 +96,7 @@ std::optional<asio::awaitable<core::ExportCallOutcome>> ScriptedSystemChannel::s
     {
         std::lock_guard lock(m_mutex);
         m_export_requests.push_back(request);
-        if (m_export.empty()) {
+        if (std::holds_alternative<core::ExportRetireRequest>(request) || m_export.empty()) {
             return std::nullopt;
         }
         step = std::move(m_export.front());
@@ -106,11 +111,13 @@ std::optional<asio::awaitable<core::ShareCallOutcome>> ScriptedSystemChannel::st
     {
         std::lock_guard lock(m_mutex);
         m_share_requests.push_back(request);
-        if (m_share.empty()) {
+        auto& steps =
+            std::holds_alternative<core::ExportRetireRequest>(request) ? m_share_retire : m_share;
+        if (steps.empty()) {
             return std::nullopt;
         }
-        step = std::move(m_share.front());
-        m_share.pop_front();
+        step = std::move(steps.front());
+        steps.pop_front();
     }
     return step(std::move(request), std::move(commit));
 }
@@ -170,6 +177,21 @@ ScriptedSystemChannel::ShareStep share_reply(std::string reply, const std::share
     return [reply = std::move(reply), gate, commit_first](const core::ExportRequest& /*request*/,
                                                           core::ShareCommitStep commit) {
         return answer_share(reply, gate, commit_first, std::move(commit));
+    };
+}
+
+ScriptedSystemChannel::ExportStep export_answer(ExportAnswer answer,
+                                                const std::shared_ptr<Gate>& gate) {
+    return [answer = std::move(answer), gate](const core::ExportRequest& request) {
+        return answer_export(answer(request), gate);
+    };
+}
+
+ScriptedSystemChannel::ShareStep share_answer(ShareAnswer answer,
+                                              const std::shared_ptr<Gate>& gate) {
+    return [answer = std::move(answer), gate](const core::ExportRequest& request,
+                                              core::ShareCommitStep commit) {
+        return answer_share(answer(request), gate, true, std::move(commit));
     };
 }
 

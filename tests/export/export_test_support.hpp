@@ -75,7 +75,9 @@ class Gate {
 };
 
 // The scripted system side: each call takes the next step of its kind, or answers nothing when
-// none is scripted. Every request is recorded.
+// none is scripted. Retire calls have steps of their own (export retires none), so that a retire
+// started in the background never takes the step a test scripted for its next command. Every
+// request is recorded.
 class ScriptedSystemChannel final : public core::SystemExportChannel {
   public:
     using ExportStep = std::function<asio::awaitable<core::ExportCallOutcome>(core::ExportRequest)>;
@@ -85,6 +87,7 @@ class ScriptedSystemChannel final : public core::SystemExportChannel {
 
     void push_export(ExportStep step);
     void push_share(ShareStep step);
+    void push_share_retire(ShareStep step);
     void push_availability(AvailabilityStep step);
     // Every availability query answers ready from now on.
     void always_ready() { m_always_ready = true; }
@@ -105,6 +108,7 @@ class ScriptedSystemChannel final : public core::SystemExportChannel {
     mutable std::mutex m_mutex;
     std::deque<ExportStep> m_export;
     std::deque<ShareStep> m_share;
+    std::deque<ShareStep> m_share_retire;
     std::deque<AvailabilityStep> m_availability;
     std::vector<core::ExportRequest> m_export_requests;
     std::vector<core::ExportRequest> m_share_requests;
@@ -114,6 +118,13 @@ class ScriptedSystemChannel final : public core::SystemExportChannel {
 // Steps that answer at once, or once a gate opens.
 ScriptedSystemChannel::ExportStep export_reply(core::ExportCallOutcome outcome,
                                                const std::shared_ptr<Gate>& gate = nullptr);
+// Steps whose answer is made from the request they answer (a reservation repeats its deadline).
+using ExportAnswer = std::function<core::ExportCallOutcome(const core::ExportRequest&)>;
+using ShareAnswer = std::function<std::string(const core::ExportRequest&)>;
+ScriptedSystemChannel::ExportStep export_answer(ExportAnswer answer,
+                                                const std::shared_ptr<Gate>& gate = nullptr);
+ScriptedSystemChannel::ShareStep share_answer(ShareAnswer answer,
+                                              const std::shared_ptr<Gate>& gate = nullptr);
 // A share step that runs the commit step first (as a compliant system side does) and then
 // answers `reply` (a JSON text); when the commit fails, it answers the commit's error.
 ScriptedSystemChannel::ShareStep share_reply(std::string reply,

@@ -403,8 +403,105 @@ def case_zoom_keys_do_not_zoom(runner):
     assert after["after"] == before == {"width": 1080, "ratio": 1, "scale": 1}, (before, after)
 
 
+EXPORT_ID = "0f8fad5b-d9cb-469f-a165-70867728950e"
+EXPORT_GEN = "7c9e6679-7425-40de-944b-e07fc1f90ae7"
+EXPORT_TEXTS = {"invalidRequest": "导出操作无效或已失效", "unsupported": "当前设备的受保护文件导出尚未启用"}
+SHARE_TEXTS = {"invalidRequest": "本次分享参数无效或会话已失效", "unsupported": "当前设备的系统分享候选尚未启用"}
+
+
+def export_calls():
+    """Every export and share command in each situation of the main window, with its answer on
+    this platform: (command, arguments, resolved, answer)."""
+    situations = [  # name, right version, operation id, generation
+        ("malformed id", True, "{%s}" % EXPORT_ID, EXPORT_GEN),
+        ("wrong version", False, EXPORT_ID, EXPORT_GEN),
+        ("no current operation", True, EXPORT_ID, EXPORT_GEN),
+        ("valid-looking upper-case key", True, EXPORT_ID.upper(), EXPORT_GEN.upper())]
+
+    def export_error(code, may):
+        return {"code": code, "mayHaveExported": may, "message": EXPORT_TEXTS[code]}
+
+    def share_error(code, may):
+        return {"code": code, "family": "share", "generation": None, "mayHaveShared": may,
+                "message": SHARE_TEXTS[code], "operationId": None, "version": 1}
+
+    def receipt(share):
+        head = {"version": 1, "family": "share"} if share else {"version": 2}
+        return dict(head, operationId=EXPORT_ID, generation=EXPORT_GEN, document=None, phase="unknown",
+                    ticket=None, metadata=None, remainingMs=0,
+                    **{"mayHaveShared" if share else "mayHaveExported": True})
+
+    # Answers per situation: gated commands refuse as unsupported, status finds no operation,
+    # cancel answers the unknown receipt; a wrong version names no operation.
+    answers = {
+        "begin": [("unsupported", False), ("invalidRequest", False), ("unsupported", False), ("unsupported", False)],
+        "prepare": [("unsupported", False), ("invalidRequest", True), ("unsupported", False), ("unsupported", False)],
+        "status": [("invalidRequest", False), ("invalidRequest", True), ("invalidRequest", True), ("invalidRequest", True)],
+        "present": [("unsupported", False), ("invalidRequest", True), ("unsupported", False), ("unsupported", False)],
+        "cancel": [("invalidRequest", False), ("invalidRequest", True), None, None],
+    }
+    calls = []
+    for share in (False, True):
+        for step, row in answers.items():
+            for (name, right, op_id, gen), answer in zip(situations, row):
+                args = {"version": (1 if right else 2) if share else (2 if right else 3), "operationId": op_id}
+                if share:
+                    args["family"] = "share"
+                if step == "begin":
+                    args["document"] = {"kind": "csv", "title": "roster"} if share else {"kind": "pdf", "title": "document"}
+                else:
+                    args["generation"] = gen
+                if step == "prepare":
+                    args["contentBase64"] = "JVBERi0xLjcKJSVFT0YK"
+                if step == "present":
+                    args["ticket"] = EXPORT_ID
+                if share:
+                    args = {"request": args}
+                    # A wrong share version names no operation either way.
+                    if answer and not right:
+                        answer = ("invalidRequest", False)
+                command = ("native_share_" if share else "native_export_") + step
+                if answer is None:
+                    calls.append((command, name, args, True, receipt(share)))
+                else:
+                    error = share_error(*answer) if share else export_error(*answer)
+                    calls.append((command, name, args, False, error))
+    for command in ("native_export_capabilities", "native_share_capabilities"):
+        calls.append((command, "capabilities", {}, True, None))
+    return calls
+
+
+def case_export_and_share_are_switched_off(runner):
+    """Every export and share command answers this platform's fixed records in the real window."""
+    calls = export_calls()
+    script = page_script("""
+  if (location.pathname !== "/index.html") return;
+  window.addEventListener("load", async function () {
+    var calls = %s;
+    var answers = [];
+    for (var i = 0; i < calls.length; i++) {
+      answers.push(await window.__QB_HOST__.invoke(calls[i][0], calls[i][1]).then(
+        function (value) { return { resolved: true, value: value }; },
+        function (value) { return { resolved: false, value: value }; }));
+    }
+    await report({ answers: answers, quit: true });
+  });
+""" % json.dumps([[command, args] for command, _, args, _, _ in calls]))
+    reports, status, _ = runner.launch(script, os.path.join(runner.home, "export"))
+    assert status == 0, status
+    answers = reports[0]["answers"]
+    assert len(answers) == len(calls), reports
+    for (command, name, _, resolved, expected), answer in zip(calls, answers):
+        if expected is None:  # the capability records
+            assert answer["resolved"] and answer["value"]["supported"] is False, (command, answer)
+            assert answer["value"]["formats"] == ["pdf", "csv"], (command, answer)
+            continue
+        assert answer == {"resolved": resolved, "value": expected}, (command, name, answer)
+
+
 CASES = {
     "boot": case_boot,
+    "export_and_share_are_switched_off": case_export_and_share_are_switched_off,
     "outdated_engine": case_outdated_engine,
     "local_storage_survives_a_restart": case_local_storage_survives_a_restart,
     "navigation_away_is_refused": case_navigation_away_is_refused,
