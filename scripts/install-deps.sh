@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 debian_packages=(
-  build-essential cmake ninja-build pkg-config git clang-format clang-tidy
+  build-essential cmake ninja-build pkg-config git clang-format clang-tidy clang libclang-rt-14-dev
   libwebkit2gtk-4.1-dev libgtk-3-dev
   nlohmann-json3-dev libasio-dev libcurl4-openssl-dev libssl-dev
   libbrotli-dev brotli libsecret-1-dev libxtst-dev

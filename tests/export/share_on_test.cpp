@@ -169,7 +169,7 @@ TEST_F(ShareOn, a_full_share_moves_through_every_phase_and_is_released_within_it
     const auto retire_gate = std::make_shared<Gate>();
     const auto answer = testing::share_reply("{}", retire_gate, false);
     app.channel().push_share_retire(
-        [commit, answer](const core::ExportRequest& request, core::ShareCommitStep step) {
+        [commit, answer](const core::ExportRequest& request, const core::ShareCommitStep& step) {
             commit->set_value(step);
             return answer(request, step);
         });
@@ -234,7 +234,7 @@ TEST_F(ShareOn, a_cancel_while_the_system_side_works_refuses_its_commit) {
     auto commit_given = commit->get_future();
     const auto answer = testing::share_reply(preparation(), gate, false);
     app.channel().push_share(
-        [commit, answer](const core::ExportRequest& request, core::ShareCommitStep step) {
+        [commit, answer](const core::ExportRequest& request, const core::ShareCommitStep& step) {
             commit->set_value(step);
             return answer(request, step);
         });
@@ -295,10 +295,7 @@ TEST_F(ShareOn, replies_outside_the_bounds_or_their_record_are_refused) {
                              + R"(","generation":")" + k_gen + R"("},)";
     const std::string document = R"("document":{"kind":"csv","title":"roster"},)";
     const std::string good = head + document + R"("deadlineMonotonicNanoseconds":)" + deadline;
-    std::string deep = "1";
-    for (int i = 0; i < 9; ++i) {
-        deep = "[" + deep + "]";
-    }
+    const std::string deep = std::string(9, '[') + "1" + std::string(9, ']');
     struct Case {
         const char* name;
         std::string reply;

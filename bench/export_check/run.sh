@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# The export content check of a 32 MiB document against its floor program, as a ratio of times
+# (ours / floor). Runs the two programs in turn, one check per pair, and prints for each document
+# kind the median, smallest and largest ratio of the pairs:
+#   RATIO export-content-check <median> min=<x> max=<y> runs=<n>          (PDF)
+#   RATIO export-content-check-csv <median> min=<x> max=<y> runs=<n>
+#   bench/export_check/run.sh [build folder]     (default: build-bench, configured for Release)
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+build=${1:-$root/build-bench}
+runs=${QB_BENCH_RUNS:-9}
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQB_BUILD_BENCH=ON >/dev/null
+fi
+ninja -C "$build" -j4 export_check_bench export_check_floor >/dev/null
+ours="$build/bench/export_check/export_check_bench"
+floor="$build/bench/export_check/export_check_floor"
+
+for kind in pdf csv; do
+  ratios=()
+  for _ in $(seq "$runs"); do
+    a=$("$ours" "$kind" 1)
+    b=$("$floor" "$kind" 1)
+    ratios+=("$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.3f", a / b }')")
+  done
+  name=export-content-check
+  [ "$kind" = csv ] && name=export-content-check-csv
+  printf '%s\n' "${ratios[@]}" | sort -n | awk -v name="$name" '
+    { r[NR] = $1 }
+    END { printf "RATIO %s %.3f min=%.3f max=%.3f runs=%d\n", name, r[int((NR + 1) / 2)], r[1], r[NR], NR }'
+done
