@@ -69,7 +69,8 @@ function bodyStream(rid: number): ReadableStream<Uint8Array> {
             return;
           }
           if (bytes.byteLength > 1) {
-            controller.enqueue(bytes.slice(0, bytes.byteLength - 1));
+            // A view without the end flag: a piece can be a few MiB, and the bridge never reuses it.
+            controller.enqueue(bytes.subarray(0, bytes.byteLength - 1));
             return;
           }
         }

@@ -147,6 +147,34 @@ describe("inside the host", () => {
     ]);
   });
 
+  test("an image in pieces of a few MiB is read to its end flag, and one byte over 20 MiB is refused", async () => {
+    const mib = 1024 * 1024;
+    const framed = (size: number, value: number) => {
+      const bytes = new Uint8Array(size + 1).fill(value);
+      bytes[size] = 0;
+      return bytes.buffer;
+    };
+    const cases = [
+      { sizes: [4 * mib, 4 * mib, 4 * mib, 4 * mib, 3 * mib, mib], whole: true },
+      { sizes: [4 * mib, 4 * mib, 4 * mib, 4 * mib, 4 * mib, 1], whole: false },
+    ];
+    for (const { sizes, whole } of cases) {
+      stubHost({
+        send: (c) => ({ status: 200, statusText: "", url: c.url, headers: [["content-type", "image/png"]], rid: 12 }),
+        pieces: sizes.map((size, index) => framed(size, index + 1)),
+      });
+      const read = client().send({ path: "/api/mistakes/m/submissions/s/images/i", token: "t", generation: 1, kind: "image" });
+      if (!whole) {
+        await expect(read).rejects.toMatchObject({ code: "IMAGE_TOO_LARGE" });
+        continue;
+      }
+      const bytes = new Uint8Array(await (await read).arrayBuffer());
+      expect(bytes.byteLength).toBe(20 * mib);
+      // Each piece arrives without its end flag, in order.
+      expect([bytes[0], bytes[4 * mib - 1], bytes[4 * mib], bytes[19 * mib - 1], bytes[19 * mib]]).toEqual([1, 1, 2, 5, 6]);
+    }
+  });
+
   test("an image over 20 MiB abandons its body once", async () => {
     const big = new Uint8Array(1024 * 1024 + 1);
     const pieces = Array.from({ length: 25 }, () => big.buffer);
