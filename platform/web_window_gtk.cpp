@@ -51,13 +51,15 @@ SecureBytes read_body(WebKitURISchemeRequest* request, bool& too_large) {
     if (stream == nullptr) {
         return body;
     }
-    // Read straight into the body: no second copy of the bytes to wipe.
-    constexpr std::size_t k_piece = std::size_t{256} * 1024;
+    // Read straight into the body: no second copy of the bytes to wipe. Most calls carry a few
+    // bytes of JSON, so the room starts small and doubles for the large bodies.
+    constexpr std::size_t k_first_piece = std::size_t{16} * 1024;
     for (;;) {
         const std::size_t filled = body.size();
-        body.resize(filled + k_piece);
+        const std::size_t piece = std::max(k_first_piece, filled);
+        body.resize(filled + piece);
         const gssize got =
-            g_input_stream_read(stream, body.data() + filled, k_piece, nullptr, nullptr);
+            g_input_stream_read(stream, body.data() + filled, piece, nullptr, nullptr);
         body.resize(filled + static_cast<std::size_t>(std::max<gssize>(got, 0)));
         if (got <= 0) {
             break;

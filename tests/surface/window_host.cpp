@@ -112,7 +112,7 @@ constexpr const char* k_page_script = R"JS((function () {
     out.site = site;
     try {
       // Larger than one read answers, so that it takes several.
-      out.body = await readBody(site + "/api/stream?bytes=9000000");
+      out.body = await readBody(site + "/api/stream?bytes=20000000");
     } catch (error) {
       out.body = { error: String(error) };
     }

@@ -62,7 +62,7 @@ def main():
                result["confirm"] == "plugin:dialog|confirm not allowed")
         expect("the window stayed on its page", result["href"] == "app://localhost/index.html")
         expect("a body read through the HTTP bridge arrives whole, in pieces of bytes, up to the end flag",
-               body.get("status") == 200 and body.get("total") == 9000000 and body.get("pieces", 0) >= 3
+               body.get("status") == 200 and body.get("total") == 20000000 and body.get("pieces", 0) >= 3
                and body.get("buffers") is True and body.get("pattern") is True
                and body.get("endAlone") is True)
         if failures:

@@ -32,8 +32,8 @@ struct HttpSettings {
     // (and one more piece of curl's) while the page handles what it has.
     std::size_t max_resources = 256;
     // The most that one fetch_read_body answers: all that is buffered, up to this.
-    std::size_t read_chunk = std::size_t{4} * 1024 * 1024;
-    std::size_t buffer_limit = std::size_t{4} * 1024 * 1024;
+    std::size_t read_chunk = std::size_t{8} * 1024 * 1024;
+    std::size_t buffer_limit = std::size_t{8} * 1024 * 1024;
 };
 
 class HttpBridge {
