@@ -29,7 +29,7 @@ std::uint8_t sextet(char c) {
 
 }  // namespace
 
-std::optional<std::vector<std::byte>> decode_base64(std::string_view text) {
+std::optional<std::size_t> decoded_base64_size(std::string_view text) {
     if (text.size() % 4 != 0) {
         return std::nullopt;
     }
@@ -37,11 +37,25 @@ std::optional<std::vector<std::byte>> decode_base64(std::string_view text) {
     if (!text.empty() && text.back() == '=') {
         padding = text[text.size() - 2] == '=' ? 2 : 1;
     }
-    const std::size_t full_quads = text.size() / 4 - (padding != 0 ? 1 : 0);
-    std::vector<std::byte> out;
-    out.resize(text.size() / 4 * 3 - padding);
+    return text.size() / 4 * 3 - padding;
+}
+
+std::optional<std::size_t> decode_base64_piece(std::string_view piece, bool last,
+                                               std::span<std::byte> out) {
+    if (piece.size() % 4 != 0) {
+        return std::nullopt;
+    }
+    std::size_t padding = 0;
+    if (last && !piece.empty() && piece.back() == '=') {
+        padding = piece[piece.size() - 2] == '=' ? 2 : 1;
+    }
+    const std::size_t size = piece.size() / 4 * 3 - padding;
+    if (out.size() < size) {
+        return std::nullopt;
+    }
+    const std::size_t full_quads = piece.size() / 4 - (padding != 0 ? 1 : 0);
     std::byte* write = out.data();
-    const char* read = text.data();
+    const char* read = piece.data();
     for (std::size_t quad = 0; quad < full_quads; ++quad, read += 4, write += 3) {
         const std::uint8_t a = sextet(read[0]);
         const std::uint8_t b = sextet(read[1]);
@@ -58,7 +72,7 @@ std::optional<std::vector<std::byte>> decode_base64(std::string_view text) {
         write[2] = static_cast<std::byte>(bits);
     }
     if (padding == 0) {
-        return out;
+        return size;
     }
     // The last quad: two or three characters of data, then the padding.
     const std::uint8_t a = sextet(read[0]);
@@ -71,7 +85,7 @@ std::optional<std::vector<std::byte>> decode_base64(std::string_view text) {
             return std::nullopt;
         }
         write[0] = static_cast<std::byte>((a << 2U) | (b >> 4U));
-        return out;
+        return size;
     }
     const std::uint8_t c = sextet(read[2]);
     if (c == k_invalid || (c & 0x03U) != 0) {
@@ -79,6 +93,18 @@ std::optional<std::vector<std::byte>> decode_base64(std::string_view text) {
     }
     write[0] = static_cast<std::byte>((a << 2U) | (b >> 4U));
     write[1] = static_cast<std::byte>(((b & 0x0FU) << 4U) | (c >> 2U));
+    return size;
+}
+
+std::optional<std::vector<std::byte>> decode_base64(std::string_view text) {
+    const auto size = decoded_base64_size(text);
+    if (!size) {
+        return std::nullopt;
+    }
+    std::vector<std::byte> out(*size);
+    if (!decode_base64_piece(text, true, out)) {
+        return std::nullopt;
+    }
     return out;
 }
 
