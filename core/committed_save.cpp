@@ -34,8 +34,7 @@ class TemporaryName {
 
 Result<WrittenFile> write_new_file(platform::SaveFileSystem& files,
                                    const std::string& canonical_folder, const std::string& name,
-                                   std::span<const std::byte> bytes,
-                                   const std::function<bool()>& still_live) {
+                                   const CheckedDocument& document, const CommitChecks& checks) {
     auto folder = files.open_folder(canonical_folder);
     if (!folder) {
         return fail(file_text::k_folder_changed);
@@ -43,7 +42,7 @@ Result<WrittenFile> write_new_file(platform::SaveFileSystem& files,
     if (files.entry_at(folder->get(), name) != platform::Entry::Absent) {
         return fail(file_text::k_target_created_meanwhile);
     }
-    if (!still_live()) {
+    if (!checks.still_live()) {
         return fail(file_text::k_cancelled_before_write);
     }
     auto created = files.create_temp(folder->get());
@@ -52,14 +51,16 @@ Result<WrittenFile> write_new_file(platform::SaveFileSystem& files,
     }
     platform::TempFile file = std::move(*created);
     TemporaryName temporary(files, folder->get(), file.name);
-    const platform::Sha256Digest digest = platform::sha256(bytes);
-    if (!files.write_all(file.fd.get(), bytes)) {
+    const auto written = for_each_document_piece(document, [&](std::span<const std::byte> piece) {
+        return files.write_all(file.fd.get(), piece);
+    });
+    if (!written) {
         return fail(file_text::k_write_failed);
     }
     if (!files.sync_file(file.fd.get())) {
         return fail(file_text::k_sync_failed);
     }
-    if (!still_live()) {
+    if (!checks.may_rename()) {
         return fail(file_text::k_cancelled_before_rename);
     }
     if (!files.give_name(folder->get(), file, name)) {
@@ -76,45 +77,65 @@ Result<WrittenFile> write_new_file(platform::SaveFileSystem& files,
         return fail(file_text::k_read_back_failed);
     }
     file.fd.reset();
-    if (read->size != bytes.size() || read->digest != digest) {
+    if (read->size != document.byte_length || read->digest != document.digest) {
         return fail(file_text::k_verify_failed);
     }
-    return WrittenFile{read->size, digest};
+    return WrittenFile{read->size, document.digest};
 }
 
-Result<SaveReceipt> native_commit_save(const webhost::Window& window, NativeFileBroker& state,
+namespace {
+
+// Steps 2 to 6, under the lock: the key, the stage and the ticket checked, then the save target
+// taken out of the operation.
+Result<std::pair<OperationHandle, SaveTarget>> take_save_target(NativeFileBroker& broker,
+                                                                std::string_view operation_id,
+                                                                std::string_view generation,
+                                                                std::string_view ticket) {
+    QB_TRY_ASSIGN(FileBrokerLock locked, lock_file_broker(broker));
+    FileBrokerState& state = *locked;
+    QB_TRY_ASSIGN(
+        OperationHandle handle,
+        check_file_operation_stage(state, operation_id, generation, FileStage::SaveTargetSelected,
+                                   file_text::k_save_cancelled));
+    FileOperation& operation = *state.current;
+    if (!is_uuid_v4(ticket) || !operation.save_target || operation.save_target->ticket != ticket) {
+        return fail(file_text::k_save_ticket_invalid);
+    }
+    SaveTarget target = std::move(*operation.save_target);
+    operation.save_target.reset();
+    operation.stage = FileStage::Committing;
+    return std::pair{std::move(handle), std::move(target)};
+}
+
+// Under the lock: the operation is still this commit's and live, and from now on renaming.
+bool begin_rename(NativeFileBroker& broker, const OperationHandle& handle) {
+    auto locked = lock_file_broker(broker);
+    if (!locked || !file_operation_at_stage(**locked, handle, FileStage::Committing)
+        || !handle.is_live()) {
+        return false;
+    }
+    (*locked)->current->stage = FileStage::Renaming;
+    return true;
+}
+
+}  // namespace
+
+Result<SaveReceipt> native_commit_save(const webhost::Window& window, NativeFileBroker& broker,
                                        std::string_view operation_id, std::string_view generation,
                                        std::string_view ticket, std::string_view content_base64) {
     QB_TRY(ensure_files_main_window(window));
-    QB_TRY_ASSIGN(FileBrokerLock locked, lock_file_broker(state));
-    FileBrokerState& broker = *locked;
-    QB_TRY_ASSIGN(OperationHandle handle,
-                  check_file_operation_key(broker, operation_id, generation));
-    discard_stale_file_operation(broker);
-    if (!broker.current || !broker.current->handle.same_key(handle)
-        || broker.current->stage != FileStage::SaveTargetSelected) {
-        return fail(file_text::k_save_cancelled);
-    }
-    if (!is_uuid_v4(ticket) || !broker.current->save_target
-        || broker.current->save_target->ticket != ticket) {
-        return fail(file_text::k_save_ticket_invalid);
-    }
-    const SaveTarget target = std::move(*broker.current->save_target);
-    broker.current->save_target.reset();
-    broker.current->stage = FileStage::Committing;
-
+    QB_TRY_ASSIGN(const auto taken, take_save_target(broker, operation_id, generation, ticket));
+    const OperationHandle& handle = taken.first;
+    const SaveTarget& target = taken.second;
     // From here the operation ends, whatever the outcome.
-    auto outcome = [&]() -> Result<SaveReceipt> {
-        QB_TRY_ASSIGN(const std::vector<std::byte> bytes,
-                      decode_document(content_base64, target.kind));
-        QB_TRY_ASSIGN(const WrittenFile written,
-                      write_new_file(state.files(), target.folder, target.name, bytes,
-                                     [&handle] { return handle.is_live(); }));
-        return SaveReceipt{handle.operation_id(), target.name, written.byte_length,
-                           platform::to_hex(written.digest)};
-    }();
-    clear_file_operation_if_matches(broker, handle);
-    return outcome;
+    const FileOperationEndGuard end_guard(broker, handle);
+    QB_TRY_ASSIGN(const CheckedDocument document, check_document(content_base64, target.kind));
+    const CommitChecks checks{[&handle] { return handle.is_live(); },
+                              [&] { return begin_rename(broker, handle); }};
+    QB_TRY_ASSIGN(const WrittenFile written,
+                  write_new_file(broker.files(), target.folder, target.name, document, checks));
+    return SaveReceipt{handle.operation_id(), target.name, written.byte_length,
+                       platform::to_hex(written.digest)};
 }
 
 }  // namespace qb::core

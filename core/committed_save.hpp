@@ -6,11 +6,11 @@
 
 #include <cstdint>
 #include <functional>
-#include <span>
 #include <string>
 #include <string_view>
 
 #include "base/result.hpp"
+#include "core/document_content.hpp"
 #include "core/native_files.hpp"
 #include "platform/save_files.hpp"
 
@@ -24,17 +24,24 @@ struct WrittenFile {
     platform::Sha256Digest digest{};
 };
 
-// The file steps of a commit (from the folder check on): `bytes` becomes the new file `name` in
-// `canonical_folder`, or the step's text. `still_live` is asked before writing and before
-// renaming.
+// When a commit may go on: `still_live` is asked before the temporary file is created, and
+// `may_rename` just before the rename, after which nothing stops the commit.
+struct CommitChecks {
+    std::function<bool()> still_live;
+    std::function<bool()> may_rename;
+};
+
+// The file steps of a commit (from the folder check on): `document` becomes the new file `name`
+// in `canonical_folder`, or the step's text.
 Result<WrittenFile> write_new_file(platform::SaveFileSystem& files,
                                    const std::string& canonical_folder, const std::string& name,
-                                   std::span<const std::byte> bytes,
-                                   const std::function<bool()>& still_live);
+                                   const CheckedDocument& document, const CommitChecks& checks);
 
-// Runs as a task and holds the broker's lock for its whole body. Once it has taken the ticket it
-// ends the operation, whatever its outcome.
-Result<SaveReceipt> native_commit_save(const webhost::Window& window, NativeFileBroker& state,
+// Runs as a task. It takes the broker's lock only to take the ticket, to re-check the operation
+// before the rename and to end it, never across the file work, so a cancel meanwhile is answered
+// at once and stops the save at its next check. Once it has taken the ticket it ends the
+// operation, whatever its outcome.
+Result<SaveReceipt> native_commit_save(const webhost::Window& window, NativeFileBroker& broker,
                                        std::string_view operation_id, std::string_view generation,
                                        std::string_view ticket, std::string_view content_base64);
 

@@ -97,17 +97,15 @@ Result<std::optional<std::vector<PickedImage>>> read_entries(
     return std::optional<std::vector<PickedImage>>(std::move(picked));
 }
 
-// Step 10, under the lock: the checked images become the operation's table.
+// Step 10: the checked images become the operation's table. The lock is held for the checks of
+// the operation and for storing the table, not while the images are checked and digested.
 Result<ImageSelection> store_images(NativeFileBroker& broker, const OperationHandle& handle,
                                     std::vector<PickedImage> picked,
                                     FileOperationEndGuard& end_guard) {
-    QB_TRY_ASSIGN(FileBrokerLock locked, lock_file_broker(broker));
-    FileBrokerState& state = *locked;
-    if (!file_operation_matches(state, handle)) {
+    QB_TRY_ASSIGN(const bool current,
+                  file_operation_still_claimed(broker, handle, file_text::k_image_stage_invalid));
+    if (!current) {
         return cancelled(handle);
-    }
-    if (state.current->stage != FileStage::Claimed) {
-        return fail(file_text::k_image_stage_invalid);
     }
     if (picked.empty() || picked.size() > k_max_images) {
         return fail(file_text::k_image_count_invalid);
@@ -139,7 +137,9 @@ Result<ImageSelection> store_images(NativeFileBroker& broker, const OperationHan
         table.emplace(std::move(ticket),
                       SelectedImage{std::move(metadata), std::move(image.bytes)});
     }
-    if (!file_operation_matches(state, handle)) {
+    QB_TRY_ASSIGN(FileBrokerLock locked, lock_file_broker(broker));
+    FileBrokerState& state = *locked;
+    if (!file_operation_at_stage(state, handle, FileStage::Claimed)) {
         return cancelled(handle);
     }
     state.current->images = std::move(table);
@@ -169,7 +169,7 @@ asio::awaitable<Result<ImageSelection>> native_pick_images(
     QB_CO_TRY(ensure_files_main_window(*window));
     QB_CO_TRY_ASSIGN(const OperationHandle handle,
                      claim_file_operation(*state, operation_id, generation));
-    FileOperationEndGuard end_guard(state, handle);
+    FileOperationEndGuard end_guard(*state, handle);
 
     platform::FileDialogRequest request;
     request.mode = platform::DialogMode::OpenFiles;
@@ -198,21 +198,16 @@ asio::awaitable<Result<ImageSelection>> native_pick_images(
 }
 
 Result<SecureBytes> native_read_selected_image(const webhost::Window& window,
-                                               NativeFileBroker& state,
+                                               NativeFileBroker& broker,
                                                std::string_view operation_id,
                                                std::string_view generation,
                                                std::string_view ticket) {
     QB_TRY(ensure_files_main_window(window));
-    QB_TRY_ASSIGN(FileBrokerLock locked, lock_file_broker(state));
-    FileBrokerState& broker = *locked;
-    QB_TRY_ASSIGN(const OperationHandle handle,
-                  check_file_operation_key(broker, operation_id, generation));
-    discard_stale_file_operation(broker);
-    if (!broker.current || !broker.current->handle.same_key(handle)
-        || broker.current->stage != FileStage::ImagesSelected) {
-        return fail(file_text::k_image_operation_cancelled);
-    }
-    auto& images = broker.current->images;
+    QB_TRY_ASSIGN(FileBrokerLock locked, lock_file_broker(broker));
+    FileBrokerState& state = *locked;
+    QB_TRY(check_file_operation_stage(state, operation_id, generation, FileStage::ImagesSelected,
+                                      file_text::k_image_operation_cancelled));
+    auto& images = state.current->images;
     const auto found = images.find(std::string(ticket));
     if (found == images.end()) {
         return fail(file_text::k_image_ticket_invalid);
@@ -220,7 +215,7 @@ Result<SecureBytes> native_read_selected_image(const webhost::Window& window,
     SecureBytes bytes = std::move(found->second.bytes);
     images.erase(found);
     if (images.empty()) {
-        remove_file_operation(broker);
+        remove_file_operation(state);
     }
     return bytes;
 }

@@ -36,7 +36,7 @@ asio::awaitable<Result<ImageSelection>> native_pick_images(
 
 // Answered inline: the image's bytes, handed over once.
 Result<SecureBytes> native_read_selected_image(const webhost::Window& window,
-                                               NativeFileBroker& state,
+                                               NativeFileBroker& broker,
                                                std::string_view operation_id,
                                                std::string_view generation,
                                                std::string_view ticket);

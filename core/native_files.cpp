@@ -56,6 +56,23 @@ Result<OperationHandle> check_file_operation_key(FileBrokerState& state,
     return fail(file_text::k_key_mismatch);
 }
 
+Result<OperationHandle> check_file_operation_stage(FileBrokerState& state,
+                                                   std::string_view operation_id,
+                                                   std::string_view generation, FileStage stage,
+                                                   std::string_view wrong_stage) {
+    QB_TRY_ASSIGN(OperationHandle handle,
+                  check_file_operation_key(state, operation_id, generation));
+    if (!file_operation_at_stage(state, handle, stage)) {
+        return fail(std::string(wrong_stage));
+    }
+    return handle;
+}
+
+bool file_operation_at_stage(FileBrokerState& state, const OperationHandle& handle,
+                             FileStage stage) {
+    return file_operation_matches(state, handle) && state.current->stage == stage;
+}
+
 bool file_operation_matches(FileBrokerState& state, const OperationHandle& handle) {
     discard_stale_file_operation(state);
     return state.current && state.current->handle.same_key(handle);
@@ -88,9 +105,21 @@ Result<OperationHandle> claim_file_operation(NativeFileBroker& broker,
     return claim_file_operation(*locked, operation_id, generation);
 }
 
+Result<bool> file_operation_still_claimed(NativeFileBroker& broker, const OperationHandle& handle,
+                                          std::string_view wrong_stage) {
+    QB_TRY_ASSIGN(FileBrokerLock locked, lock_file_broker(broker));
+    if (!file_operation_matches(*locked, handle)) {
+        return false;
+    }
+    if (locked->current->stage != FileStage::Claimed) {
+        return fail(std::string(wrong_stage));
+    }
+    return true;
+}
+
 FileOperationEndGuard::~FileOperationEndGuard() {
     if (m_armed) {
-        auto locked = m_broker->state().lock_even_if_poisoned();
+        auto locked = m_broker.state().lock_even_if_poisoned();
         clear_file_operation_if_matches(*locked, m_handle);
     }
 }
@@ -146,6 +175,10 @@ Result<bool> native_cancel_file_operation(const webhost::Window& window, NativeF
     }
     auto handle = check_file_operation_key(state, operation_id, generation);
     if (!handle) {
+        return false;
+    }
+    // A save already renaming its file cannot be stopped; it ends the operation itself.
+    if (state.current->stage == FileStage::Renaming) {
         return false;
     }
     return clear_file_operation_if_matches(state, *handle);

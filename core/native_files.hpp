@@ -30,6 +30,9 @@ enum class FileStage : std::uint8_t {
     SaveTargetSelected = 2,
     ImagesSelected = 3,
     Committing = 4,  // the commit has taken the save target
+    // The commit has passed its last check and is renaming its file into place; a cancel no
+    // longer stops it, and the commit ends the operation itself.
+    Renaming = 5,
 };
 
 struct FileOperation {
@@ -82,7 +85,17 @@ void discard_stale_file_operation(FileBrokerState& state);
 Result<OperationHandle> check_file_operation_key(FileBrokerState& state,
                                                  std::string_view operation_id,
                                                  std::string_view generation);
+// The key check, then the current operation must still have that key and be at `stage`;
+// otherwise `wrong_stage`. Nothing about the operation changes.
+Result<OperationHandle> check_file_operation_stage(FileBrokerState& state,
+                                                   std::string_view operation_id,
+                                                   std::string_view generation, FileStage stage,
+                                                   std::string_view wrong_stage);
 bool file_operation_matches(FileBrokerState& state, const OperationHandle& handle);
+// Whether the current operation is still `handle`'s and at `stage`: the re-check, under the lock,
+// of work done without it before its result is stored.
+bool file_operation_at_stage(FileBrokerState& state, const OperationHandle& handle,
+                             FileStage stage);
 bool clear_file_operation_if_matches(FileBrokerState& state, const OperationHandle& handle);
 // The key check, then stage Begun to Claimed: one system file window per operation.
 Result<OperationHandle> claim_file_operation(FileBrokerState& state, std::string_view operation_id,
@@ -92,12 +105,17 @@ Result<OperationHandle> claim_file_operation(NativeFileBroker& broker,
                                              std::string_view operation_id,
                                              std::string_view generation);
 
+// After a file window: whether the operation is still `handle`'s, at the claimed stage (false
+// when it has ended; `wrong_stage` when it has moved on), taking the lock for the check alone.
+Result<bool> file_operation_still_claimed(NativeFileBroker& broker, const OperationHandle& handle,
+                                          std::string_view wrong_stage);
+
 // Removes the operation when a file-window command ends in anything but "selected", also when
 // its task is abandoned; a poisoned lock does not stop the removal.
 class FileOperationEndGuard {
   public:
-    FileOperationEndGuard(std::shared_ptr<NativeFileBroker> broker, OperationHandle handle)
-        : m_broker(std::move(broker)), m_handle(std::move(handle)) {}
+    FileOperationEndGuard(NativeFileBroker& broker, OperationHandle handle)
+        : m_broker(broker), m_handle(std::move(handle)) {}
     ~FileOperationEndGuard();
     FileOperationEndGuard(const FileOperationEndGuard&) = delete;
     FileOperationEndGuard& operator=(const FileOperationEndGuard&) = delete;
@@ -105,12 +123,13 @@ class FileOperationEndGuard {
     void disarm() { m_armed = false; }
 
   private:
-    std::shared_ptr<NativeFileBroker> m_broker;
+    NativeFileBroker& m_broker;
     OperationHandle m_handle;
     bool m_armed = true;
 };
 
-// The commands answered inline on the main thread.
+// The commands answered inline on the main thread. They take the broker's lock, which nobody
+// holds across file or system work, so they never wait for a worker's input or output.
 Result<Capabilities> native_file_capabilities(const webhost::Window& window);
 // Starts the operation's deadline watcher on `runtime`.
 Result<BeginReceipt> native_begin_file_operation(const webhost::Window& window,

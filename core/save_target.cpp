@@ -16,19 +16,9 @@ Selection cancelled(const OperationHandle& handle) {
     return Selection{false, handle.operation_id(), std::nullopt, std::nullopt};
 }
 
-// Steps 9 to 14 of the selection, under the broker's lock: the chosen path becomes the
-// operation's save target, or the command ends with the reason it cannot.
-Result<Selection> store_save_target(NativeFileBroker& broker, const OperationHandle& handle,
-                                    const std::string& chosen, SaveKind kind,
-                                    FileOperationEndGuard& end_guard) {
-    QB_TRY_ASSIGN(FileBrokerLock locked, lock_file_broker(broker));
-    FileBrokerState& state = *locked;
-    if (!file_operation_matches(state, handle)) {
-        return cancelled(handle);
-    }
-    if (state.current->stage != FileStage::Claimed) {
-        return fail(file_text::k_save_stage_invalid);
-    }
+// Steps 10 to 12, without the broker's lock since they ask the file system: the chosen path as
+// a target, or the reason it cannot be one.
+Result<SaveTarget> check_chosen_path(const std::string& chosen, SaveKind kind) {
     const std::filesystem::path path(chosen);
     const std::string name = path.filename().string();
     if (name.empty() || name == "." || name == ".." || !is_valid_utf8(name)) {
@@ -51,15 +41,32 @@ Result<Selection> store_save_target(NativeFileBroker& broker, const OperationHan
     if (!folder->is_directory) {
         return fail(file_text::k_not_a_folder);
     }
-    if (!file_operation_matches(state, handle)) {
-        return cancelled(handle);
-    }
     SaveTarget target;
-    target.ticket = new_ticket();
     target.target_path = (std::filesystem::path(folder->path) / name).string();
     target.folder = folder->path;
     target.name = name;
     target.kind = kind;
+    return target;
+}
+
+// Steps 9 to 14 of the selection: the chosen path becomes the operation's save target, or the
+// command ends with the reason it cannot. The lock is held for the checks of the operation and
+// for storing the target, not while the file system is asked.
+Result<Selection> store_save_target(NativeFileBroker& broker, const OperationHandle& handle,
+                                    const std::string& chosen, SaveKind kind,
+                                    FileOperationEndGuard& end_guard) {
+    QB_TRY_ASSIGN(const bool current,
+                  file_operation_still_claimed(broker, handle, file_text::k_save_stage_invalid));
+    if (!current) {
+        return cancelled(handle);
+    }
+    QB_TRY_ASSIGN(SaveTarget target, check_chosen_path(chosen, kind));
+    QB_TRY_ASSIGN(FileBrokerLock locked, lock_file_broker(broker));
+    FileBrokerState& state = *locked;
+    if (!file_operation_at_stage(state, handle, FileStage::Claimed)) {
+        return cancelled(handle);
+    }
+    target.ticket = new_ticket();
     Selection selection{true, handle.operation_id(), target.ticket, target.name};
     state.current->save_target = std::move(target);
     state.current->stage = FileStage::SaveTargetSelected;
@@ -78,7 +85,7 @@ asio::awaitable<Result<Selection>> native_select_save_target(
     }
     QB_CO_TRY_ASSIGN(const OperationHandle handle,
                      claim_file_operation(*state, operation_id, generation));
-    FileOperationEndGuard end_guard(state, handle);
+    FileOperationEndGuard end_guard(*state, handle);
 
     platform::FileDialogRequest request;
     request.mode = platform::DialogMode::SaveFile;

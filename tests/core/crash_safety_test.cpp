@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/base64.hpp"
 #include "platform/sha256.hpp"
 #include "tests/core/core_test_support.hpp"
 
@@ -21,16 +22,24 @@ namespace {
 
 constexpr std::size_t k_document_bytes = 32U << 20U;
 
-std::string expected_digest() {
-    std::vector<std::byte> document(k_document_bytes);
-    for (std::size_t i = 0; i < k_document_bytes; ++i) {
-        document[i] = static_cast<std::byte>((i * 131 + i / 4099) & 0xFFU);
+// The document every child commits, as its Base64 text in a file of its own, and its digest.
+struct Document {
+    testing::TempDir folder;
+    std::string base64_path = folder.file("document.b64");
+    std::string digest;
+
+    Document() {
+        std::vector<std::byte> bytes(k_document_bytes);
+        for (std::size_t i = 0; i < k_document_bytes; ++i) {
+            bytes[i] = static_cast<std::byte>((i * 131 + i / 4099) & 0xFFU);
+        }
+        digest = platform::to_hex(platform::sha256(bytes));
+        testing::write_file(base64_path, platform::encode_base64(bytes));
     }
-    return platform::to_hex(platform::sha256(document));
-}
+};
 
 // Starts the child, waits until it is about to commit, lets it run for `delay` and kills it.
-void commit_and_kill(const testing::TempDir& dir, const std::string& name,
+void commit_and_kill(const testing::TempDir& dir, const Document& document, const std::string& name,
                      std::chrono::microseconds delay) {
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
@@ -39,10 +48,13 @@ void commit_and_kill(const testing::TempDir& dir, const std::string& name,
     posix_spawn_file_actions_adddup2(&actions, ready[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, ready[0]);
     const std::string folder = dir.path().string();
-    const std::string size = std::to_string(k_document_bytes);
     std::string program = QB_COMMIT_SAVE_CHILD;
-    char* argv[] = {program.data(), const_cast<char*>(folder.c_str()),
-                    const_cast<char*>(name.c_str()), const_cast<char*>(size.c_str()), nullptr};
+    char* argv[] = {program.data(),
+                    const_cast<char*>(folder.c_str()),
+                    const_cast<char*>(name.c_str()),
+                    const_cast<char*>(document.base64_path.c_str()),
+                    const_cast<char*>(document.digest.c_str()),
+                    nullptr};
     pid_t child = 0;
     ASSERT_EQ(::posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environ), 0);
     posix_spawn_file_actions_destroy(&actions);
@@ -58,14 +70,14 @@ void commit_and_kill(const testing::TempDir& dir, const std::string& name,
 
 TEST(CrashSafety, a_save_killed_midway_never_leaves_a_partial_target) {
     testing::TempDir dir;
-    const std::string digest = expected_digest();
+    const Document document;
     int absent = 0;
     int complete = 0;
     std::vector<std::string> saved_names;
     for (int round = 0; round < 24; ++round) {
         SCOPED_TRACE(round);
         const std::string name = "report-" + std::to_string(round) + ".pdf";
-        commit_and_kill(dir, name, std::chrono::microseconds(round * round * 400));
+        commit_and_kill(dir, document, name, std::chrono::microseconds(round * round * 400));
         const std::string target = dir.file(name);
         if (!std::filesystem::exists(target)) {
             ++absent;
@@ -79,7 +91,7 @@ TEST(CrashSafety, a_save_killed_midway_never_leaves_a_partial_target) {
         ASSERT_EQ(saved.size(), k_document_bytes);
         EXPECT_EQ(platform::to_hex(
                       platform::sha256(std::as_bytes(std::span(saved.data(), saved.size())))),
-                  digest);
+                  document.digest);
         ++complete;
     }
     // The early kills landed before the rename, so the interesting half was exercised.

@@ -178,7 +178,7 @@ TEST(DocumentContent, decoding_gives_the_first_failing_check_its_text) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        const auto decoded = core::decode_document(c.base64, c.kind);
+        const auto decoded = core::check_document(c.base64, c.kind);
         if (c.error == nullptr) {
             EXPECT_TRUE(decoded);
         } else {
@@ -188,9 +188,84 @@ TEST(DocumentContent, decoding_gives_the_first_failing_check_its_text) {
     }
 }
 
+// Documents are checked and handed over in pieces: what lies across the cut between two pieces
+// is judged as a whole, and the pieces add up to exactly the document.
+TEST(DocumentContent, checks_and_pieces_do_not_depend_on_where_a_piece_ends) {
+    using core::SaveKind;
+    constexpr std::size_t k_piece = core::k_document_piece_bytes;
+    const std::string han = "\xE5\xA7\x93";  // one three-byte character
+    const auto csv_cut_at = [&](std::size_t inside) {
+        // The character starts `inside` bytes before the end of the first piece.
+        return std::string(k_piece - inside, 'a') + han + "\n";
+    };
+    struct Case {
+        const char* label;
+        std::string document;
+        SaveKind kind;
+        bool accepted;
+    };
+    std::string pdf_across = testing::pdf_document(k_piece + 3, 0);  // "%%EOF" spans the cut
+    std::string cut_sequence = std::string(k_piece - 1, 'a') + "\xE5\n";
+    const Case cases[] = {
+        {"character whole in the first piece", csv_cut_at(3), SaveKind::Csv, true},
+        {"character cut after one byte", csv_cut_at(1), SaveKind::Csv, true},
+        {"character cut after two bytes", csv_cut_at(2), SaveKind::Csv, true},
+        {"a lead byte at the cut with no continuation", cut_sequence, SaveKind::Csv, false},
+        {"a zero byte in the second piece", std::string(k_piece, 'a') + std::string(1, '\0'),
+         SaveKind::Csv, false},
+        {"an unfinished character at the very end", std::string(k_piece + 5, 'a') + "\xE5\xA7",
+         SaveKind::Csv, false},
+        {"exactly one piece", std::string(k_piece, 'b'), SaveKind::Csv, true},
+        {"pdf trailer across the cut", pdf_across, SaveKind::Pdf, true},
+        {"pdf of two pieces and a little", testing::pdf_document(2 * k_piece + 10, 2047),
+         SaveKind::Pdf, true},
+        {"pdf trailer too early in a long document", testing::pdf_document(2 * k_piece, 2048),
+         SaveKind::Pdf, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string base64 = testing::base64(c.document);
+        const auto checked = core::check_document(base64, c.kind);
+        ASSERT_EQ(checked.has_value(), c.accepted);
+        if (!c.accepted) {
+            EXPECT_EQ(checked.error().message, "PDF/UTF-8 CSV 内容无效");
+            continue;
+        }
+        EXPECT_EQ(checked->byte_length, c.document.size());
+        EXPECT_EQ(checked->digest, platform::sha256(bytes_of(c.document)));
+        std::string joined;
+        std::size_t pieces = 0;
+        const auto handed = core::for_each_document_piece(
+            *checked, [&](std::span<const std::byte> piece) -> Result<void> {
+                EXPECT_LE(piece.size(), k_piece);
+                joined.append(reinterpret_cast<const char*>(piece.data()), piece.size());
+                ++pieces;
+                return {};
+            });
+        EXPECT_TRUE(handed);
+        EXPECT_EQ(joined, c.document);
+        EXPECT_EQ(pieces, (c.document.size() + k_piece - 1) / k_piece);
+    }
+}
+
+TEST(DocumentContent, a_sink_failure_stops_the_pieces) {
+    const std::string document = std::string(3 * core::k_document_piece_bytes, 'c');
+    const std::string base64 = testing::base64(document);
+    const auto checked = core::check_document(base64, core::SaveKind::Csv);
+    ASSERT_TRUE(checked);
+    int calls = 0;
+    const auto handed =
+        core::for_each_document_piece(*checked, [&](std::span<const std::byte>) -> Result<void> {
+            return ++calls == 2 ? Result<void>(fail("full")) : Result<void>();
+        });
+    ASSERT_FALSE(handed);
+    EXPECT_EQ(handed.error().message, "full");
+    EXPECT_EQ(calls, 2);
+}
+
 TEST(DocumentContent, a_document_above_32_mib_is_refused_by_size) {
     const std::string document = testing::pdf_document(core::k_max_document_bytes + 1);
-    const auto decoded = core::decode_document(testing::base64(document), core::SaveKind::Pdf);
+    const auto decoded = core::check_document(testing::base64(document), core::SaveKind::Pdf);
     ASSERT_FALSE(decoded);
     EXPECT_EQ(decoded.error().message, "文件为空或超过 32 MiB");
 }

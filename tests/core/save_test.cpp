@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
+#include <future>
+#include <mutex>
 
 #include "platform/sha256.hpp"
 #include "tests/core/core_test_support.hpp"
@@ -303,6 +306,121 @@ TEST(CommittedSave, the_named_temporary_of_other_file_systems_leaves_only_the_ta
     ASSERT_TRUE(app.call(k_commit, commit_args(begun, ticket, document)).ok());
     EXPECT_EQ(dir.names(), std::vector<std::string>{"report.pdf"});
     EXPECT_EQ(testing::read_file(dir.file("report.pdf")), document);
+}
+
+// The real file steps, one of which (the first write, or the folder flush after the rename)
+// holds the save until the test lets it go on.
+class HeldSaveFiles final : public platform::SaveFileSystem {
+  public:
+    enum class Step { Write, SyncFolder };
+    explicit HeldSaveFiles(Step step) : m_step(step) {}
+
+    void wait_until_held() { m_held_future.wait(); }
+    void release() {
+        std::call_once(m_released, [this] { m_release.set_value(); });
+    }
+
+    Result<platform::UniqueFd> open_folder(const std::string& folder) override {
+        return m_real.open_folder(folder);
+    }
+    platform::Entry entry_at(int folder, const std::string& name) override {
+        return m_real.entry_at(folder, name);
+    }
+    Result<platform::TempFile> create_temp(int folder) override {
+        return m_real.create_temp(folder);
+    }
+    Result<void> write_all(int file, std::span<const std::byte> bytes) override {
+        hold_at(Step::Write);
+        return m_real.write_all(file, bytes);
+    }
+    Result<void> sync_file(int file) override { return m_real.sync_file(file); }
+    Result<void> give_name(int folder, const platform::TempFile& file,
+                           const std::string& to) override {
+        return m_real.give_name(folder, file, to);
+    }
+    Result<void> sync_folder(int folder) override {
+        hold_at(Step::SyncFolder);
+        return m_real.sync_folder(folder);
+    }
+    Result<platform::ReadBack> read_back(int file, std::uint64_t limit) override {
+        return m_real.read_back(file, limit);
+    }
+    void remove_entry(int folder, const std::string& name) override {
+        m_real.remove_entry(folder, name);
+    }
+
+  private:
+    void hold_at(Step step) {
+        if (step == m_step && !m_was_held.exchange(true)) {
+            m_held.set_value();
+            m_release_future.wait();
+        }
+    }
+
+    Step m_step;
+    platform::SaveFileSystem& m_real = platform::system_save_files();
+    std::atomic<bool> m_was_held{false};
+    std::promise<void> m_held;
+    std::shared_future<void> m_held_future = m_held.get_future().share();
+    std::promise<void> m_release;
+    std::shared_future<void> m_release_future = m_release.get_future().share();
+    std::once_flag m_released;
+};
+
+// Lets a held save go on however the test ends, before the application goes.
+struct ReleaseAtEnd {
+    HeldSaveFiles& files;
+    ~ReleaseAtEnd() { files.release(); }
+};
+
+TEST(CommittedSave, a_cancel_while_the_save_writes_is_answered_at_once_and_stops_it) {
+    TempDir dir;
+    HeldSaveFiles files(HeldSaveFiles::Step::Write);
+    FileBrokerApp app(&files);
+    const ReleaseAtEnd release{files};
+    const auto begun = app.begin();
+    const std::string ticket = app.select_target(begun, dir.file("report.pdf"));
+    auto commit =
+        app.call_async(k_commit, commit_args(begun, ticket, testing::pdf_document(3'000'000)));
+    files.wait_until_held();
+
+    // Both answered on the main thread while the save is still held inside its write.
+    const auto cancelled =
+        app.call("native_cancel_file_operation",
+                 {{"operationId", begun.operation_id}, {"generation", begun.generation}});
+    EXPECT_EQ(cancelled.json(), Json(true));
+    const auto next = app.begin();
+    EXPECT_FALSE(next.generation.empty());
+
+    files.release();
+    EXPECT_EQ(commit.get().error_text(), "保存操作已取消或过期，未创建正式文件");
+    EXPECT_TRUE(dir.names().empty());
+    // The save ended its own operation only; the one begun meanwhile stays.
+    EXPECT_TRUE(operation_is_current(app));
+}
+
+TEST(CommittedSave, a_cancel_after_the_rename_is_answered_at_once_and_the_save_completes) {
+    TempDir dir;
+    HeldSaveFiles files(HeldSaveFiles::Step::SyncFolder);
+    FileBrokerApp app(&files);
+    const ReleaseAtEnd release{files};
+    const auto begun = app.begin();
+    const std::string ticket = app.select_target(begun, dir.file("report.pdf"));
+    const std::string document = testing::pdf_document(3'000'000);
+    auto commit = app.call_async(k_commit, commit_args(begun, ticket, document));
+    files.wait_until_held();
+
+    const auto cancelled =
+        app.call("native_cancel_file_operation",
+                 {{"operationId", begun.operation_id}, {"generation", begun.generation}});
+    EXPECT_EQ(cancelled.json(), Json(false));
+
+    files.release();
+    const auto saved = commit.get();
+    ASSERT_TRUE(saved.ok()) << saved.body;
+    EXPECT_EQ(saved.json()["sha256"], sha256_hex(document));
+    EXPECT_EQ(testing::read_file(dir.file("report.pdf")), document);
+    EXPECT_FALSE(operation_is_current(app));
 }
 
 TEST(CommittedSave, the_link_fallback_never_replaces_an_existing_name) {
