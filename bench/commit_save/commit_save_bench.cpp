@@ -1,219 +1,91 @@
-// The committed save, timed end to end through native_commit_save against a floor program that
-// does the same steps with nothing around them, and its peak memory. See CMakeLists.txt.
-#include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <openssl/evp.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstring>
+// One committed save of a document, through native_commit_save as the command runs it: its time
+// and the peak memory of the whole process meanwhile, the document's Base64 text (which the
+// page's call holds) included.
+//
+//   commit_save_bench <file of the Base64 text> <empty folder>
+//   commit_save_bench --make-document <file> [bytes]   (a PDF, 32 MiB unless given)
+//
+// Prints "ms <time>", "pss <peak bytes>" and "document <bytes>". See run.sh.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
+#include "bench/commit_save/peak_pss.hpp"
 #include "core/committed_save.hpp"
 #include "core/uuid.hpp"
 #include "platform/base64.hpp"
-#include "platform/sha256.hpp"
 #include "platform/web_window_headless.hpp"
 
 namespace {
 
-constexpr std::size_t k_document_bytes = 32U << 20U;
-
-struct Fixture {
-    std::filesystem::path folder;
-    std::string document;
-    std::string base64;
-    qb::platform::HeadlessWindowSystem windows;
-    std::unique_ptr<qb::webhost::Window> window;
-    std::shared_ptr<qb::core::NativeFileBroker> broker;
-    int counter = 0;
-
-    Fixture() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "qb-commit-bench-XXXXXX").string();
-        folder = std::filesystem::canonical(::mkdtemp(pattern.data()));
-        document = "%PDF-1.7\n";
-        while (document.size() < k_document_bytes - 6) {
-            document += static_cast<char>('0' + document.size() % 43);
-        }
-        document += "%%EOF\n";
-        base64 =
-            qb::platform::encode_base64(std::as_bytes(std::span(document.data(), document.size())));
-        window = std::make_unique<qb::webhost::Window>("main", nullptr, windows);
-        broker = std::make_shared<qb::core::NativeFileBroker>(qb::core::FileBrokerSeams{
-            nullptr, &qb::platform::system_save_files(), qb::core::k_file_operation_lifetime});
-    }
-    ~Fixture() { std::filesystem::remove_all(folder); }
-
-    std::string next_name() { return "doc-" + std::to_string(++counter) + ".pdf"; }
-
-    // An operation whose save target has been selected, as the save window leaves it.
-    qb::core::OperationHandle prepare(const std::string& name, std::string& ticket) {
-        auto locked = broker->state().lock();
-        auto& state = **locked;
-        const std::uint64_t generation = ++state.generation_counter;
-        qb::core::OperationHandle handle(
-            qb::core::new_ticket(), qb::core::Clock::now() + std::chrono::seconds(180), generation);
-        qb::core::SaveTarget target;
-        target.ticket = qb::core::new_ticket();
-        target.folder = folder.string();
-        target.name = name;
-        target.target_path = (folder / name).string();
-        ticket = target.ticket;
-        state.current = qb::core::FileOperation{
-            handle, std::move(target), {}, qb::core::FileStage::SaveTargetSelected};
-        return handle;
-    }
-
-    void commit() {
-        const std::string name = next_name();
-        std::string ticket;
-        const auto handle = prepare(name, ticket);
-        const auto receipt =
-            qb::core::native_commit_save(*window, *broker, handle.operation_id(),
-                                         std::to_string(handle.generation()), ticket, base64);
-        if (!receipt) {
-            std::fprintf(stderr, "commit failed: %s\n", receipt.error().message.c_str());
-            std::abort();
-        }
-    }
-
-    // The same steps, written as plainly as they go.
-    void floor() {
-        const std::string name = next_name();
-        std::vector<unsigned char> bytes(base64.size() / 4 * 3);
-        const int decoded =
-            EVP_DecodeBlock(bytes.data(), reinterpret_cast<const unsigned char*>(base64.data()),
-                            static_cast<int>(base64.size()));
-        bytes.resize(static_cast<std::size_t>(decoded)
-                     - (base64.ends_with("==")  ? 2
-                        : base64.ends_with('=') ? 1
-                                                : 0));
-        unsigned char digest[32];
-        EVP_Digest(bytes.data(), bytes.size(), digest, nullptr, EVP_sha256(), nullptr);
-        const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-        const std::string temp = ".tmp" + name;
-        const int fd = ::openat(dir, temp.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
-        if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())
-            || ::fsync(fd) != 0
-            || ::renameat2(dir, temp.c_str(), dir, name.c_str(), RENAME_NOREPLACE) != 0
-            || ::fsync(dir) != 0 || ::lseek(fd, 0, SEEK_SET) != 0) {
-            std::abort();
-        }
-        std::vector<unsigned char> back(bytes.size() + 1);
-        const ssize_t got = ::read(fd, back.data(), back.size());
-        if (got != static_cast<ssize_t>(bytes.size())
-            || std::memcmp(back.data(), bytes.data(), bytes.size()) != 0) {
-            std::abort();
-        }
-        ::close(fd);
-        ::close(dir);
-    }
-
-    void clear() {
-        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-            std::filesystem::remove(entry.path());
-        }
-    }
-};
-
-Fixture& fixture() {
-    static Fixture instance;
-    return instance;
+std::string read_text(const char* path) {
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    std::string text(static_cast<std::size_t>(file.tellg()), '\0');
+    file.seekg(0);
+    file.read(text.data(), static_cast<std::streamsize>(text.size()));
+    return text;
 }
 
-void BM_commit_save(benchmark::State& state) {
-    for (auto _ : state) {
-        fixture().commit();
-        state.PauseTiming();
-        fixture().clear();
-        state.ResumeTiming();
+int make_document(const char* path, std::size_t size) {
+    std::string document = "%PDF-1.7\n";
+    while (document.size() < size - 6) {
+        document += static_cast<char>('0' + document.size() % 43);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * k_document_bytes));
-}
-BENCHMARK(BM_commit_save)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_floor(benchmark::State& state) {
-    for (auto _ : state) {
-        fixture().floor();
-        state.PauseTiming();
-        fixture().clear();
-        state.ResumeTiming();
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * k_document_bytes));
-}
-BENCHMARK(BM_floor)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// Keeps the console output and the real time per run of each benchmark.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration) {
-                m_times[run.run_name.function_name] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double time(const std::string& name) const {
-        const auto found = m_times.find(name);
-        return found == m_times.end() ? 0.0 : found->second;
-    }
-
-  private:
-    std::map<std::string, double> m_times;
-};
-
-long status_kib(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.starts_with(field)) {
-            return std::stol(line.substr(std::strlen(field)));
-        }
-    }
-    return -1;
-}
-
-// The most memory that one run of `step` holds at once, with the Base64 text it starts from
-// counted as its own, as a multiple of the document's size.
-double peak_memory_ratio(void (Fixture::*step)()) {
-    Fixture& f = fixture();
-    const long before = status_kib("VmRSS:");
-    std::ofstream("/proc/self/clear_refs") << "5";  // starts the peak afresh
-    (f.*step)();
-    const long peak = status_kib("VmHWM:");
-    f.clear();
-    const double held =
-        static_cast<double>(peak - before) * 1024.0 + static_cast<double>(f.base64.size());
-    return held / static_cast<double>(k_document_bytes);
+    document += "%%EOF\n";
+    std::ofstream(path, std::ios::binary)
+        << qb::platform::encode_base64(std::as_bytes(std::span(document.data(), document.size())));
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    fixture();
-    const double commit_memory = peak_memory_ratio(&Fixture::commit);
-    const double floor_memory = peak_memory_ratio(&Fixture::floor);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    const double commit = reporter.time("BM_commit_save");
-    const double floor = reporter.time("BM_floor");
-    if (commit > 0 && floor > 0) {
-        const double ratio = commit / floor;
-        std::printf("time: commit %.1f ms, floor %.1f ms, ratio %.2f (goal <= 1.50) %s\n", commit,
-                    floor, ratio, ratio <= 1.5 ? "met" : "MISSED");
+    if (argc >= 3 && std::string(argv[1]) == "--make-document") {
+        return make_document(argv[2], argc > 3 ? std::stoul(argv[3]) : 32U << 20U);
     }
-    std::printf("peak memory: commit %.2fx the document, floor %.2fx (goal <= 3.00) %s\n",
-                commit_memory, floor_memory, commit_memory <= 3.0 ? "met" : "MISSED");
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: commit_save_bench <base64 file> <folder>\n");
+        return 2;
+    }
+    const std::string folder = std::filesystem::canonical(argv[2]).string();
+    qb::platform::HeadlessWindowSystem windows;
+    const qb::webhost::Window window("main", nullptr, windows);
+    qb::core::NativeFileBroker broker(qb::core::FileBrokerSeams{
+        nullptr, &qb::platform::system_save_files(), qb::core::k_file_operation_lifetime});
+    // An operation whose save target has been selected, as the save window leaves it.
+    qb::core::SaveTarget target;
+    target.ticket = qb::core::new_ticket();
+    target.folder = folder;
+    target.name = "document.pdf";
+    target.target_path = folder + "/document.pdf";
+    const std::string ticket = target.ticket;
+    const qb::core::OperationHandle handle(qb::core::new_ticket(),
+                                           qb::core::Clock::now() + std::chrono::seconds(180), 1);
+    {
+        auto locked = broker.state().lock();
+        (*locked)->generation_counter = 1;
+        (*locked)->current = qb::core::FileOperation{
+            handle, std::move(target), {}, qb::core::FileStage::SaveTargetSelected};
+    }
+
+    const std::string base64 = read_text(argv[1]);
+    bench::PeakPss peak;
+    const auto start = std::chrono::steady_clock::now();
+    const auto receipt =
+        qb::core::native_commit_save(window, broker, handle.operation_id(), "1", ticket, base64);
+    const auto end = std::chrono::steady_clock::now();
+    const std::uint64_t pss = peak.stop();
+    if (!receipt) {
+        std::fprintf(stderr, "commit failed: %s\n", receipt.error().message.c_str());
+        return 1;
+    }
+    std::printf("ms %.3f\npss %llu\ndocument %llu\n",
+                std::chrono::duration<double, std::milli>(end - start).count(),
+                static_cast<unsigned long long>(pss),
+                static_cast<unsigned long long>(receipt->byte_length));
     return 0;
 }
