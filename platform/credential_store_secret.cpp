@@ -40,30 +40,7 @@ constexpr const char* k_content_type = "application/octet-stream";
 // The only session algorithm that libsecret offers besides the encrypted one.
 constexpr const char* k_plain_algorithm = "plain";
 
-struct ErrorDeleter {
-    void operator()(GError* error) const { g_error_free(error); }
-};
-using ErrorPtr = std::unique_ptr<GError, ErrorDeleter>;
-
-struct StrvDeleter {
-    void operator()(gchar** strings) const { g_strfreev(strings); }
-};
-using StrvPtr = std::unique_ptr<gchar*, StrvDeleter>;
-
-struct StringDeleter {
-    void operator()(gchar* text) const { g_free(text); }
-};
-using GStringPtr = std::unique_ptr<gchar, StringDeleter>;
-
-struct HashTableDeleter {
-    void operator()(GHashTable* table) const { g_hash_table_unref(table); }
-};
-using HashTablePtr = std::unique_ptr<GHashTable, HashTableDeleter>;
-
-struct ValueDeleter {
-    void operator()(SecretValue* value) const { secret_value_unref(value); }
-};
-using ValuePtr = std::unique_ptr<SecretValue, ValueDeleter>;
+using ValuePtr = std::unique_ptr<SecretValue, GLibDeleter<secret_value_unref>>;
 
 // A cancellable that cancels itself when its time limit has passed, so that a service that
 // does not answer, or a prompt nobody answers, cannot hold the caller.
@@ -134,16 +111,16 @@ StoreError classify(const GError* error) {
     return StoreError::Other;
 }
 
-HashTablePtr search_attributes(const std::string& target_name) {
+GHashTablePtr search_attributes(const std::string& target_name) {
     // The table borrows the text; it is used only while `target_name` lives.
-    HashTablePtr attributes(g_hash_table_new(g_str_hash, g_str_equal));
+    GHashTablePtr attributes(g_hash_table_new(g_str_hash, g_str_equal));
     g_hash_table_insert(attributes.get(), const_cast<gchar*>(k_target_attribute),
                         const_cast<gchar*>(target_name.c_str()));
     return attributes;
 }
 
-HashTablePtr item_properties(const CredentialTarget& target, const std::string& target_name) {
-    HashTablePtr properties(g_hash_table_new_full(
+GHashTablePtr item_properties(const CredentialTarget& target, const std::string& target_name) {
+    GHashTablePtr properties(g_hash_table_new_full(
         g_str_hash, g_str_equal, nullptr, reinterpret_cast<GDestroyNotify>(g_variant_unref)));
     GVariantBuilder attributes;
     g_variant_builder_init(&attributes, G_VARIANT_TYPE("a{ss}"));
@@ -176,17 +153,17 @@ struct Found {
 class ServiceSession {
   public:
     static Result<ServiceSession, StoreError> open() {
-        ErrorPtr error;
+        GErrorPtr error;
         {
             TimeLimit limit(k_call_limit);
             GError* raw = nullptr;
-            GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, limit.get(), &raw);
+            const GObjectPtr<GDBusConnection> bus(
+                g_bus_get_sync(G_BUS_TYPE_SESSION, limit.get(), &raw));
             error.reset(raw);
-            if (bus == nullptr) {
+            if (!bus) {
                 // No session bus at all: there is no store to talk to.
                 return fail(StoreError::Unavailable);
             }
-            g_object_unref(bus);
         }
         TimeLimit limit(k_call_limit);
         GError* raw = nullptr;
@@ -218,16 +195,16 @@ class ServiceSession {
     // Every item under the target, unlocked and locked, without unlocking anything. No schema:
     // with one, libsecret would match its name too and miss items written without it.
     Result<Found, StoreError> search(const std::string& target_name) {
-        HashTablePtr attributes = search_attributes(target_name);
+        GHashTablePtr attributes = search_attributes(target_name);
         TimeLimit limit(k_call_limit);
         gchar** unlocked = nullptr;
         gchar** locked = nullptr;
         GError* raw = nullptr;
         const gboolean done = secret_service_search_for_dbus_paths_sync(
             service(), nullptr, attributes.get(), limit.get(), &unlocked, &locked, &raw);
-        ErrorPtr error(raw);
-        StrvPtr unlocked_owner(unlocked);
-        StrvPtr locked_owner(locked);
+        GErrorPtr error(raw);
+        GStrvPtr unlocked_owner(unlocked);
+        GStrvPtr locked_owner(locked);
         if (!done) {
             return fail(classify(raw));
         }
@@ -248,8 +225,8 @@ class ServiceSession {
         GError* raw = nullptr;
         secret_service_unlock_dbus_paths_sync(service(), raw_paths.data(), limit.get(), &unlocked,
                                               &raw);
-        ErrorPtr error(raw);
-        StrvPtr unlocked_owner(unlocked);
+        GErrorPtr error(raw);
+        GStrvPtr unlocked_owner(unlocked);
         if (raw != nullptr && classify(raw) == StoreError::Unavailable) {
             return fail(StoreError::Unavailable);
         }
@@ -261,7 +238,7 @@ class ServiceSession {
         GError* raw = nullptr;
         ValuePtr value(secret_service_get_secret_for_dbus_path_sync(service(), path.c_str(),
                                                                     limit.get(), &raw));
-        ErrorPtr error(raw);
+        GErrorPtr error(raw);
         if (!value) {
             return fail(classify(raw));
         }
@@ -281,9 +258,9 @@ class ServiceSession {
     Result<std::string, StoreError> default_collection() {
         TimeLimit limit(k_call_limit);
         GError* raw = nullptr;
-        GStringPtr path(
+        GCharPtr path(
             secret_service_read_alias_dbus_path_sync(service(), "default", limit.get(), &raw));
-        ErrorPtr error(raw);
+        GErrorPtr error(raw);
         if (raw != nullptr) {
             return fail(classify(raw));
         }
@@ -298,16 +275,16 @@ class ServiceSession {
                                            const CredentialTarget& target,
                                            const std::string& target_name,
                                            std::span<const std::byte> blob) {
-        HashTablePtr properties = item_properties(target, target_name);
+        GHashTablePtr properties = item_properties(target, target_name);
         // libsecret copies the bytes into its own memory, which it zeroes when freed.
         ValuePtr value(secret_value_new(reinterpret_cast<const gchar*>(blob.data()),
                                         static_cast<gssize>(blob.size()), k_content_type));
         TimeLimit limit(k_call_limit);
         GError* raw = nullptr;
-        GStringPtr path(secret_service_create_item_dbus_path_sync(
+        GCharPtr path(secret_service_create_item_dbus_path_sync(
             service(), collection.c_str(), properties.get(), value.get(),
             SECRET_ITEM_CREATE_REPLACE, limit.get(), &raw));
-        ErrorPtr error(raw);
+        GErrorPtr error(raw);
         if (!path) {
             return fail(classify(raw));
         }
@@ -319,7 +296,7 @@ class ServiceSession {
         GError* raw = nullptr;
         const gboolean done =
             secret_service_delete_item_dbus_path_sync(service(), path.c_str(), limit.get(), &raw);
-        ErrorPtr error(raw);
+        GErrorPtr error(raw);
         if (!done && !g_error_matches(raw, SECRET_ERROR, SECRET_ERROR_NO_SUCH_OBJECT)) {
             return fail(classify(raw));
         }
@@ -341,13 +318,10 @@ class ServiceSession {
         GDBusConnection* bus = g_dbus_proxy_get_connection(G_DBUS_PROXY(service()));
         if (session != nullptr && bus != nullptr) {
             TimeLimit limit(k_call_limit);
-            GVariant* reply = g_dbus_connection_call_sync(
+            const GVariantPtr reply(g_dbus_connection_call_sync(
                 bus, k_bus_name, session, "org.freedesktop.Secret.Session", "Close", nullptr,
                 nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, static_cast<gint>(k_call_limit.count()),
-                limit.get(), nullptr);
-            if (reply != nullptr) {
-                g_variant_unref(reply);
-            }
+                limit.get(), nullptr));
         }
         m_service.reset();
     }

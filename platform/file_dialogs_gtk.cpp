@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/file_dialogs.hpp"
+#include "platform/gobject_ptr.hpp"
 
 namespace qb::platform {
 namespace {
@@ -45,8 +46,8 @@ void delete_job(gpointer data, GClosure* /*closure*/) {
 
 GtkWindow* find_parent(const std::string& label) {
     GtkWindow* parent = nullptr;
-    GList* toplevels = gtk_window_list_toplevels();
-    for (GList* item = toplevels; item != nullptr && parent == nullptr; item = item->next) {
+    const GListPtr toplevels(gtk_window_list_toplevels());
+    for (GList* item = toplevels.get(); item != nullptr && parent == nullptr; item = item->next) {
         if (!GTK_IS_WINDOW(item->data) || GTK_IS_DIALOG(item->data)) {
             continue;
         }
@@ -60,7 +61,6 @@ GtkWindow* find_parent(const std::string& label) {
             parent = GTK_WINDOW(item->data);
         }
     }
-    g_list_free(toplevels);
     return parent;
 }
 
@@ -87,23 +87,20 @@ DialogAnswer collect_answer(GtkFileChooser* chooser, gint response) {
         answer.cancelled = true;
         return answer;
     }
-    GSList* files = gtk_file_chooser_get_files(chooser);
-    for (GSList* item = files; item != nullptr; item = item->next) {
+    const GObjectListPtr files(gtk_file_chooser_get_files(chooser));
+    for (GSList* item = files.get(); item != nullptr; item = item->next) {
         auto* file = static_cast<GFile*>(item->data);
         DialogLocation location;
-        if (char* path = g_file_get_path(file)) {
+        if (const GCharPtr path(g_file_get_path(file)); path) {
             location.kind = DialogLocation::Kind::Path;
-            location.text = path;
-            g_free(path);
+            location.text = path.get();
         } else {
-            char* uri = g_file_get_uri(file);
+            const GCharPtr uri(g_file_get_uri(file));
             location.kind = DialogLocation::Kind::Url;
-            location.text = uri != nullptr ? uri : "";
-            g_free(uri);
+            location.text = uri ? uri.get() : "";
         }
         answer.locations.push_back(std::move(location));
     }
-    g_slist_free_full(files, g_object_unref);
     return answer;
 }
 

@@ -1,5 +1,6 @@
 #include <gio/gio.h>
 
+#include "platform/gobject_ptr.hpp"
 #include "platform/link_opener.hpp"
 
 namespace qb::platform {
@@ -8,15 +9,17 @@ namespace {
 class GioLinkOpener final : public LinkOpener {
   public:
     Result<void> open(const std::string& url) override {
-        GError* error = nullptr;
-        if (g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error) != FALSE) {
+        GError* raw = nullptr;
+        const bool launched =
+            g_app_info_launch_default_for_uri(url.c_str(), nullptr, &raw) != FALSE;
+        const GErrorPtr error(raw);
+        if (launched) {
             return {};
         }
         std::string message = "the link could not be opened";
-        if (error != nullptr) {
+        if (error) {
             message += ": ";
             message += error->message;
-            g_error_free(error);
         }
         return fail(std::move(message));
     }
