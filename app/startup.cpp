@@ -82,7 +82,7 @@ int run_application_with(const StartupHooks& hooks) {
     }
     webhost::Builder builder = std::move(created).value();
 
-    builder.manage(std::make_shared<core::NativeFileBroker>())
+    builder.manage(std::make_shared<core::NativeFileBroker>(platform::system_file_dialogs()))
         .manage(std::make_shared<core::NativePrintBroker>())
         .manage(std::make_shared<core::NativeLanBroker>())
         .manage(std::make_shared<core::NativeExportBroker>());

@@ -13,10 +13,9 @@
 
 namespace qb::core {
 
-NativeFileBroker::NativeFileBroker()
-    : NativeFileBroker(FileBrokerSeams{platform::system_file_dialogs(),
-                                       &platform::system_save_files(), k_file_operation_lifetime}) {
-}
+NativeFileBroker::NativeFileBroker(std::shared_ptr<platform::FileDialogs> dialogs)
+    : NativeFileBroker(FileBrokerSeams{std::move(dialogs), &platform::system_save_files(),
+                                       k_file_operation_lifetime}) {}
 
 NativeFileBroker::NativeFileBroker(FileBrokerSeams seams) : m_seams(std::move(seams)) {}
 

@@ -60,8 +60,9 @@ struct FileBrokerSeams {
 
 class NativeFileBroker {
   public:
-    // The system's dialogs and files; no current operation, no recent ids, generation 0.
-    NativeFileBroker();
+    // The given dialogs (start-up hands it the system's) and the real files; no current
+    // operation, no recent ids, generation 0.
+    explicit NativeFileBroker(std::shared_ptr<platform::FileDialogs> dialogs);
     explicit NativeFileBroker(FileBrokerSeams seams);
 
     PoisonableMutex<FileBrokerState>& state() { return m_state; }

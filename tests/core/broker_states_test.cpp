@@ -22,7 +22,7 @@ bool inert(NativeBridge& bridge) {
 }
 
 TEST(BrokerStates, each_starts_empty_with_its_lock_usable) {
-    NativeFileBroker files;
+    NativeFileBroker files(std::make_shared<platform::ScriptedFileDialogs>());
     {
         auto locked = files.state().lock();
         ASSERT_TRUE(locked);
