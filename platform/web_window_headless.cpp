@@ -8,11 +8,18 @@ namespace {
 class HeadlessResponder final : public SchemeResponder {
   public:
     HeadlessResponder(HeadlessWindowSystem& system, std::function<void(SchemeResponse)> on_answer,
+                      std::function<void()> on_dropped,
                       std::shared_ptr<std::atomic<std::size_t>> dropped)
-        : m_system(system), m_on_answer(std::move(on_answer)), m_dropped(std::move(dropped)) {}
+        : m_system(system),
+          m_on_answer(std::move(on_answer)),
+          m_on_dropped(std::move(on_dropped)),
+          m_dropped(std::move(dropped)) {}
     ~HeadlessResponder() override {
         if (!m_answered) {
             m_dropped->fetch_add(1);
+            if (m_on_dropped) {
+                m_on_dropped();
+            }
         }
     }
     HeadlessResponder(const HeadlessResponder&) = delete;
@@ -31,6 +38,7 @@ class HeadlessResponder final : public SchemeResponder {
   private:
     HeadlessWindowSystem& m_system;
     std::function<void(SchemeResponse)> m_on_answer;
+    std::function<void()> m_on_dropped;
     std::shared_ptr<std::atomic<std::size_t>> m_dropped;
     bool m_answered = false;
 };
@@ -94,13 +102,17 @@ bool HeadlessWindowSystem::on_main_thread() const {
     return std::this_thread::get_id() == m_loop_thread;
 }
 
-void HeadlessWindowSystem::send(PageRequest request,
-                                std::function<void(SchemeResponse)> on_answer) {
+void HeadlessWindowSystem::send(PageRequest request, std::function<void(SchemeResponse)> on_answer,
+                                std::function<void()> on_dropped) {
     auto shared = std::make_shared<PageRequest>(std::move(request));
-    post([this, shared, on_answer = std::move(on_answer)]() mutable {
+    post([this, shared, on_answer = std::move(on_answer),
+          on_dropped = std::move(on_dropped)]() mutable {
         auto scheme = m_schemes.find(shared->scheme);
         if (scheme == m_schemes.end()) {
             m_dropped->fetch_add(1);
+            if (on_dropped) {
+                on_dropped();
+            }
             return;
         }
         SchemeRequest incoming;
@@ -118,7 +130,8 @@ void HeadlessWindowSystem::send(PageRequest request,
             incoming.page_uri = *shared->page_uri;
         }
         scheme->second(std::move(incoming),
-                       std::make_unique<HeadlessResponder>(*this, std::move(on_answer), m_dropped));
+                       std::make_unique<HeadlessResponder>(*this, std::move(on_answer),
+                                                           std::move(on_dropped), m_dropped));
     });
 }
 

@@ -53,7 +53,8 @@ class HeadlessWindowSystem final : public WindowSystem {
     bool on_main_thread() const override;
 
     // Test side, any thread. `window_label` empty plays a caller that is not a window. The answer
-    // arrives through `on_answer` on the loop's thread; a dropped request never calls it.
+    // arrives through `on_answer` on the loop's thread; a dropped request never calls it, and
+    // calls `on_dropped` instead once the host has let go of it.
     struct PageRequest {
         std::string window_label = "main";
         std::string scheme;
@@ -64,7 +65,8 @@ class HeadlessWindowSystem final : public WindowSystem {
         std::optional<std::string> page_uri;  // defaults to the window's page
         bool body_too_large = false;          // plays a body past the real window's limit
     };
-    void send(PageRequest request, std::function<void(SchemeResponse)> on_answer);
+    void send(PageRequest request, std::function<void(SchemeResponse)> on_answer,
+              std::function<void()> on_dropped = {});
 
     // Loop thread only.
     HeadlessWindow* window(const std::string& label);

@@ -122,13 +122,16 @@ TEST(FileBroker, an_id_is_blocked_until_128_later_operations_have_begun) {
 TEST(FileBroker, an_expired_operation_is_gone_without_a_cancel) {
     FileBrokerApp app(nullptr, 150ms);
     const auto first = app.begin();
-    std::this_thread::sleep_for(400ms);
-    // The deadline watcher has removed it already, so nothing of it is left to cancel.
-    {
+    // The deadline watcher removes it on its own, so nothing of it is left to cancel.
+    const auto removed = [&] {
         auto locked = app.broker().state().lock();
-        ASSERT_TRUE(locked);
-        EXPECT_FALSE((*locked)->current.has_value());
+        return locked && !(*locked)->current.has_value();
+    };
+    const auto give_up = std::chrono::steady_clock::now() + 20s;
+    while (!removed() && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(10ms);
     }
+    EXPECT_TRUE(removed());
     EXPECT_EQ(
         app.call(k_cancel, {{"operationId", first.operation_id}, {"generation", first.generation}})
             .body,

@@ -76,16 +76,22 @@ void HeadlessHarness::on_main(const std::function<void()>& task) {
 
 std::optional<Answer> HeadlessHarness::request(platform::HeadlessWindowSystem::PageRequest request,
                                                std::chrono::milliseconds wait) {
-    auto answer = std::make_shared<std::promise<Answer>>();
+    // Settled by the answer, or by the host letting go of the call without one: a dropped call
+    // is known to get no answer the moment it is dropped, without waiting out `wait`.
+    auto answer = std::make_shared<std::promise<std::optional<Answer>>>();
     auto future = answer->get_future();
-    m_system->send(std::move(request), [answer](platform::SchemeResponse response) {
-        Answer out;
-        out.status = response.status;
-        out.content_type = response.content_type;
-        out.body.assign(reinterpret_cast<const char*>(response.body.data()), response.body.size());
-        out.headers = response.headers;
-        answer->set_value(std::move(out));
-    });
+    m_system->send(
+        std::move(request),
+        [answer](platform::SchemeResponse response) {
+            Answer out;
+            out.status = response.status;
+            out.content_type = response.content_type;
+            out.body.assign(reinterpret_cast<const char*>(response.body.data()),
+                            response.body.size());
+            out.headers = response.headers;
+            answer->set_value(std::move(out));
+        },
+        [answer] { answer->set_value(std::nullopt); });
     if (future.wait_for(wait) != std::future_status::ready) {
         return std::nullopt;
     }

@@ -50,7 +50,8 @@ class HeadlessHarness {
     platform::HeadlessWindowSystem& system() { return *m_system; }
     const std::string& invoke_key() const { return m_key; }
 
-    // Sends one call and waits for its answer; nothing when it got none within `wait`.
+    // Sends one call and waits for its answer; nothing when the host dropped it unanswered (known
+    // as soon as it is dropped) or it got none within `wait`.
     std::optional<Answer> call(const std::string& command, std::string body = "{}",
                                const CallOptions& options = {},
                                std::chrono::milliseconds wait = std::chrono::seconds(10));

@@ -258,7 +258,9 @@ TEST_F(HttpBridgeTest, cancelling_a_body_midway_ends_the_transfer) {
 TEST_F(HttpBridgeTest, cancelling_a_pending_request_rejects_its_send) {
     const std::string rid = fetch(fetch_record("GET", s_server->url("/api/hold?key=cancelled")));
     auto sent = testing::start_call(*harness, "plugin:http|fetch_send", R"({"rid":)" + rid + "}");
-    EXPECT_EQ(sent.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+    // The request has reached the server, which holds it: the send cannot have been answered.
+    wait_until_held("cancelled", 1);
+    EXPECT_EQ(sent.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
     EXPECT_EQ(call("plugin:http|fetch_cancel", R"({"rid":)" + rid + "}").body, "null");
     ASSERT_EQ(sent.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     const auto answer = sent.get();

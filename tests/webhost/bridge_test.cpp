@@ -90,8 +90,8 @@ TEST_F(BridgeFixture, calls_without_the_launch_key_get_no_answer_at_all) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         const std::size_t dropped_before = harness->system().dropped();
-        auto answer =
-            harness->call("plugin:app|identifier", "{}", c.options, std::chrono::milliseconds(300));
+        // Returns once the host has let go of the call.
+        auto answer = harness->call("plugin:app|identifier", "{}", c.options);
         EXPECT_FALSE(answer.has_value());
         EXPECT_EQ(harness->system().dropped(), dropped_before + 1);
     }
@@ -223,7 +223,7 @@ TEST_F(BridgeFixture, a_body_past_the_limit_is_refused_only_to_a_caller_with_the
             request.headers.emplace_back("Qb-Invoke-Key", harness->invoke_key());
         }
         request.body_too_large = true;
-        return harness->request(std::move(request), std::chrono::milliseconds(300));
+        return harness->request(std::move(request));
     };
     const std::size_t dropped_before = harness->system().dropped();
     EXPECT_FALSE(oversized(false).has_value());
