@@ -85,7 +85,7 @@ Result<WrittenFile> write_new_file(platform::SaveFileSystem& files,
 
 namespace {
 
-// Steps 2 to 6, under the lock: the key, the stage and the ticket checked, then the save target
+// Under the lock: the key, the stage and the ticket checked, then the save target
 // taken out of the operation.
 Result<std::pair<OperationHandle, SaveTarget>> take_save_target(NativeFileBroker& broker,
                                                                 std::string_view operation_id,

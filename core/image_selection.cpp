@@ -63,7 +63,7 @@ std::optional<std::string> stem_of(const std::string& path) {
     return std::string(*stem);
 }
 
-// Step 9: every entry read into memory, without the lock. Nothing when the operation ended
+// Every entry read into memory, without the lock. Nothing when the operation ended
 // meanwhile.
 Result<std::optional<std::vector<PickedImage>>> read_entries(
     NativeFileBroker& broker, const OperationHandle& handle,
@@ -97,7 +97,7 @@ Result<std::optional<std::vector<PickedImage>>> read_entries(
     return std::optional<std::vector<PickedImage>>(std::move(picked));
 }
 
-// Step 10: the checked images become the operation's table. The lock is held for the checks of
+// The checked images become the operation's table. The lock is held for the checks of
 // the operation and for storing the table, not while the images are checked and digested.
 Result<ImageSelection> store_images(NativeFileBroker& broker, const OperationHandle& handle,
                                     std::vector<PickedImage> picked,

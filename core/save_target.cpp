@@ -16,8 +16,8 @@ Selection cancelled(const OperationHandle& handle) {
     return Selection{false, handle.operation_id(), std::nullopt, std::nullopt};
 }
 
-// Steps 10 to 12, without the broker's lock since they ask the file system: the chosen path as
-// a target, or the reason it cannot be one.
+// Without the broker's lock, since it asks the file system: the chosen path as a target, or
+// the reason it cannot be one.
 Result<SaveTarget> check_chosen_path(const std::string& chosen, SaveKind kind) {
     const std::filesystem::path path(chosen);
     const std::string name = path.filename().string();
@@ -49,7 +49,7 @@ Result<SaveTarget> check_chosen_path(const std::string& chosen, SaveKind kind) {
     return target;
 }
 
-// Steps 9 to 14 of the selection: the chosen path becomes the operation's save target, or the
+// The end of the selection: the chosen path becomes the operation's save target, or the
 // command ends with the reason it cannot. The lock is held for the checks of the operation and
 // for storing the target, not while the file system is asked.
 Result<Selection> store_save_target(NativeFileBroker& broker, const OperationHandle& handle,
