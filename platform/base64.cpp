@@ -27,6 +27,32 @@ std::uint8_t sextet(char c) {
     return k_decode[static_cast<unsigned char>(c)];
 }
 
+// Two characters at once: their 12 bits, or a value with a bit above them set when either is
+// not in the alphabet. Halves the lookups of the decoding loop.
+constexpr std::uint16_t k_invalid_pair = 0xF000;
+
+constexpr std::array<std::uint16_t, 65536> make_pair_table() {
+    std::array<std::uint16_t, 65536> table{};
+    for (std::size_t first = 0; first < 256; ++first) {
+        for (std::size_t second = 0; second < 256; ++second) {
+            const std::uint8_t high = k_decode[first];
+            const std::uint8_t low = k_decode[second];
+            table[first * 256 + second] =
+                high == k_invalid || low == k_invalid
+                    ? k_invalid_pair
+                    : static_cast<std::uint16_t>((unsigned{high} << 6U) | unsigned{low});
+        }
+    }
+    return table;
+}
+
+constexpr std::array<std::uint16_t, 65536> k_decode_pair = make_pair_table();
+
+std::uint32_t pair(const char* at) {
+    return k_decode_pair[(std::size_t{static_cast<unsigned char>(at[0])} << 8U)
+                         | static_cast<unsigned char>(at[1])];
+}
+
 }  // namespace
 
 std::optional<std::size_t> decoded_base64_size(std::string_view text) {
@@ -57,16 +83,13 @@ std::optional<std::size_t> decode_base64_piece(std::string_view piece, bool last
     std::byte* write = out.data();
     const char* read = piece.data();
     for (std::size_t quad = 0; quad < full_quads; ++quad, read += 4, write += 3) {
-        const std::uint8_t a = sextet(read[0]);
-        const std::uint8_t b = sextet(read[1]);
-        const std::uint8_t c = sextet(read[2]);
-        const std::uint8_t d = sextet(read[3]);
-        // Every valid sextet is below 64, so one test of the high bits finds any invalid one.
-        if (((a | b | c | d) & 0xC0U) != 0) {
+        const std::uint32_t high = pair(read);
+        const std::uint32_t low = pair(read + 2);
+        // Every valid pair is below 4,096, so one test of the bits above finds any invalid one.
+        if (((high | low) & k_invalid_pair) != 0) {
             return std::nullopt;
         }
-        const std::uint32_t bits = (std::uint32_t{a} << 18U) | (std::uint32_t{b} << 12U)
-                                   | (std::uint32_t{c} << 6U) | std::uint32_t{d};
+        const std::uint32_t bits = (high << 12U) | low;
         write[0] = static_cast<std::byte>(bits >> 16U);
         write[1] = static_cast<std::byte>(bits >> 8U);
         write[2] = static_cast<std::byte>(bits);

@@ -56,6 +56,30 @@ TEST(Base64, decodes_only_strict_standard_base64) {
     }
 }
 
+TEST(Base64, each_character_is_read_by_its_value_in_every_place_of_a_group) {
+    constexpr std::string_view alphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (int value = 0; value < 256; ++value) {
+        const char c = static_cast<char>(value);
+        const std::size_t sextet = alphabet.find(c);
+        for (std::size_t place = 0; place < 4; ++place) {
+            SCOPED_TRACE(::testing::Message() << "byte " << value << " at " << place);
+            // A group between two others, so that "=" is no padding here either.
+            std::string group = "AAAA";
+            group[place] = c;
+            const auto decoded = platform::decode_base64("Zm9v" + group + "YmFy");
+            ASSERT_EQ(decoded.has_value(), sextet != std::string_view::npos);
+            if (decoded) {
+                const std::uint32_t bits = static_cast<std::uint32_t>(sextet)
+                                           << (6U * (3U - static_cast<unsigned>(place)));
+                const std::string middle{static_cast<char>(bits >> 16U),
+                                         static_cast<char>(bits >> 8U), static_cast<char>(bits)};
+                EXPECT_EQ(text_of(*decoded), "foo" + middle + "bar");
+            }
+        }
+    }
+}
+
 TEST(Base64, every_length_survives_a_round_trip) {
     std::string bytes;
     for (int length = 0; length < 70; ++length) {
