@@ -32,6 +32,15 @@ benchmarks=(
   "web|web|RATIO school-screens-large;RATIO list-filter-large"
 )
 
+# Any other benchmark folder with a runner runs too, from BUILD_DIR, after the ones above.
+for runner in "$root"/bench/*/run.sh; do
+  folder=$(basename "$(dirname "$runner")")
+  known=" bridge commit_save startup web "
+  if [[ $known != *" $folder "* ]]; then
+    benchmarks+=("$folder|build|")
+  fi
+done
+
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 figures=()
@@ -52,6 +61,11 @@ for entry in "${benchmarks[@]}"; do
     fi
   else
     echo "== bench/$folder: no runner"
+  fi
+  if [[ -z $expected ]]; then
+    mapfile -t found < <(grep -E '^(RATIO|PEAK) ' "$log")
+    figures+=("${found[@]}")
+    continue
   fi
   IFS=';' read -ra wanted <<<"$expected"
   for figure in "${wanted[@]}"; do

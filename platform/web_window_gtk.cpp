@@ -53,7 +53,7 @@ SecureBytes read_body(WebKitURISchemeRequest* request, bool& too_large) {
     }
     // Read straight into the body: no second copy of the bytes to wipe. Most calls carry a few
     // bytes of JSON, so the room starts small and doubles for the large bodies.
-    constexpr std::size_t k_first_piece = std::size_t{16} * 1024;
+    constexpr std::size_t k_first_piece = std::size_t{4} * 1024;
     for (;;) {
         const std::size_t filled = body.size();
         const std::size_t piece = std::max(k_first_piece, filled);

@@ -80,10 +80,11 @@ def main():
             curl_share.append(curl / bridge)
             mib = 20.0
             print("run %d: identifier %.0f us, floor echo %.0f us (%.2fx); body %.0f MiB/s, floor %.0f MiB/s "
-                  "(%.2fx), curl %.0f MiB/s (%.2fx); pieces %s" % (
+                  "(%.2fx), curl %.0f MiB/s (%.2fx); KiB@ms %s" % (
                       run + 1, identifier, echo, identifier / echo, mib / bridge, mib / floor,
                       floor / bridge, mib / curl, curl / bridge,
-                      " ".join("%d@%d" % (size // 1024, at) for size, at in result["pieces"])))
+                      " ".join(("%d@%d" % (size // 1024, at)) if size else ("head@%d" % at)
+                               for size, at in result["pieces"])))
             sys.stdout.flush()
     finally:
         xvfb.terminate()

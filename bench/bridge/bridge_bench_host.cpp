@@ -61,6 +61,7 @@ constexpr const char* k_page_script = R"JS((function () {
     var rid = await host.invoke("plugin:http|fetch", { clientConfig: {
       method: "GET", url: "BODY_URL", headers: [], maxRedirections: 0 } });
     var head = await host.invoke("plugin:http|fetch_send", { rid: rid });
+    if (pieces) pieces.push([0, Math.round(performance.now() - start)]);  // the head
     var total = 0;
     for (;;) {
       var piece = new Uint8Array(await host.invoke("plugin:http|fetch_read_body", { rid: head.rid }));
