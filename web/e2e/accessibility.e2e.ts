@@ -1,4 +1,5 @@
-// Every screen of the app checked by axe-core in Chromium, in the light and the dark theme.
+// Every screen of the app checked by axe-core in Chromium, in the light and the dark theme, once it
+// shows its records (the overview, the teaching list and its class sheet from the demo school).
 import type { Page } from "@playwright/test";
 import { expectAccessible } from "./support/axe";
 import { expect, test, type Fake } from "./support/fixtures";
@@ -24,7 +25,22 @@ const screens: Array<[string, (page: Page, fake: Fake) => Promise<void>]> = [
     "shell with the overview",
     async (page, fake) => {
       await openInHostSignedIn(page, fake);
-      await expect(ui(page, "sch.overview")).toBeVisible();
+      await expect(ui(page, "sch.overview.alerts")).toBeVisible();
+    },
+  ],
+  [
+    "teaching",
+    async (page, fake) => {
+      await openInHostSignedIn(page, fake, { hash: "#/teaching" });
+      await expect(ui(page, "sch.teaching.classList")).toBeVisible();
+    },
+  ],
+  [
+    "teaching with a class sheet",
+    async (page, fake) => {
+      await openInHostSignedIn(page, fake, { hash: "#/teaching" });
+      await page.locator('[data-class-id="c7-1"] button').click();
+      await expect(ui(page, "sch.teaching.classSheet")).toBeVisible();
     },
   ],
   [

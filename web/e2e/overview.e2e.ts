@@ -1,7 +1,6 @@
 // The overview in Chromium against the fake service: the figures and alerts of the demo school,
 // the reads that may fail and the one that may not, and records that must never show.
 import type { Page } from "@playwright/test";
-import { expectAccessible } from "./support/axe";
 import { expect, test, type Fake } from "./support/fixtures";
 import { openInHostSignedIn, text, ui } from "./shell-app";
 
@@ -100,12 +99,3 @@ test("hostile alert texts are shown as text", async ({ page, fake }) => {
   expect(await page.evaluate(() => (window as { __overviewPwned?: number }).__overviewPwned)).toBeUndefined();
   await expect(page.locator("img[src=x]")).toHaveCount(0);
 });
-
-for (const scheme of ["light", "dark"] as const) {
-  test(`the overview (${scheme}) has no serious accessibility violation`, async ({ page, fake }) => {
-    await page.emulateMedia({ colorScheme: scheme, reducedMotion: "reduce" });
-    await openOverview(page, fake);
-    await expect(ui(page, "sch.overview.alerts")).toBeVisible();
-    await expectAccessible(page);
-  });
-}

@@ -1,7 +1,6 @@
 // The teaching drill-down in Chromium against the fake service: the demo school's class figures,
 // the grade and subject filters, the class sheet, and the answers that must never show.
-import type { Page } from "@playwright/test";
-import { expectAccessible } from "./support/axe";
+import type { Page, Request } from "@playwright/test";
 import { expect, test, type Fake } from "./support/fixtures";
 import { openInHostSignedIn, text, ui } from "./shell-app";
 
@@ -69,10 +68,20 @@ test("an old answer delayed behind a newer one never shows", async ({ page, fake
   await openTeaching(page, fake);
   const stale = { grades: ["七年级"], subjects: [], tasks: [], classes: [{ id: "stale", name: "旧的答案" }] };
   fake.override({ path: DRILLDOWN, data: stale, delayMs: 1200, times: 1 });
+  const isStale = (request: Request) => new URL(request.url()).searchParams.get("grade") === "七年级";
+  // The old request ends one way or the other: answered late, or given up by the page.
+  const staleEnded = new Promise<void>((resolve) => {
+    const ended = (request: Request) => {
+      if (isStale(request)) resolve();
+    };
+    page.on("requestfinished", ended);
+    page.on("requestfailed", ended);
+  });
   await ui(page, "sch.teaching.grade.0").click();
   await ui(page, "sch.teaching.gradeAll").click();
   await expect(page.locator("[data-class-id]")).toHaveCount(7);
-  await page.waitForTimeout(1600);
+  await staleEnded;
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
   await expect(page.locator('[data-class-id="stale"]')).toHaveCount(0);
   await expect(page.locator("[data-class-id]")).toHaveCount(7);
 });
@@ -129,14 +138,3 @@ test("hostile class and task names are text", async ({ page, fake }) => {
   expect(await page.evaluate(() => (window as { __teachingPwned?: number }).__teachingPwned)).toBeUndefined();
   await expect(page.locator("img[src=x]")).toHaveCount(0);
 });
-
-for (const scheme of ["light", "dark"] as const) {
-  test(`the teaching screen and its sheet (${scheme}) have no serious accessibility violation`, async ({ page, fake }) => {
-    await page.emulateMedia({ colorScheme: scheme, reducedMotion: "reduce" });
-    await openTeaching(page, fake);
-    await expectAccessible(page);
-    await classRow(page, "c7-1").locator("button").click();
-    await expect(ui(page, "sch.teaching.classSheet")).toBeVisible();
-    await expectAccessible(page);
-  });
-}

@@ -41,15 +41,19 @@ function Figures({ record, locale }: { record: OverviewRecord; locale: string })
   );
 }
 
-function AlertItem({ alert, ctx }: { alert: OverviewAlert; ctx: ShellContext }) {
+/** The two badge texts, looked up once for the whole list rather than once a row. */
+interface BadgeTexts {
+  readonly pending: string;
+  readonly attention: string;
+}
+
+function AlertItem({ alert, ctx, badges }: { alert: OverviewAlert; ctx: ShellContext; badges: BadgeTexts }) {
   const pending = alert.severity === PENDING_APPROVAL;
   const title = alert.className !== "" ? `${alert.className}${TITLE_SEPARATOR}${alert.issue}` : alert.issue;
   const trailing = (
     <span className="vq-row">
       {alert.ratioDisplay !== "" ? <BidiText variant="score">{alert.ratioDisplay}</BidiText> : null}
-      <Badge variant={pending ? "in_progress" : "warning"}>
-        {translate(ctx.locale, pending ? "school.overview.statusPendingApproval" : "school.overview.statusNeedsAttention")}
-      </Badge>
+      <Badge variant={pending ? "in_progress" : "warning"}>{pending ? badges.pending : badges.attention}</Badge>
     </span>
   );
   return (
@@ -65,6 +69,10 @@ function AlertItem({ alert, ctx }: { alert: OverviewAlert; ctx: ShellContext }) 
 
 function Alerts({ record, ctx }: { record: OverviewRecord; ctx: ShellContext }) {
   const shown = record.anomalies.filter((alert) => alert.severity === "warning" || alert.severity === PENDING_APPROVAL);
+  const badges: BadgeTexts = {
+    pending: translate(ctx.locale, "school.overview.statusPendingApproval"),
+    attention: translate(ctx.locale, "school.overview.statusNeedsAttention"),
+  };
   return (
     <section className="vq-stack" aria-labelledby="sch-overview-alerts-title">
       <h2 className="vq-section-heading vq-row" id="sch-overview-alerts-title">
@@ -81,7 +89,7 @@ function Alerts({ record, ctx }: { record: OverviewRecord; ctx: ShellContext }) 
       ) : (
         <HairlineList data-ui-id="sch.overview.alerts">
           {shown.map((alert) => (
-            <AlertItem key={alert.id} alert={alert} ctx={ctx} />
+            <AlertItem key={alert.id} alert={alert} ctx={ctx} badges={badges} />
           ))}
         </HairlineList>
       )}
