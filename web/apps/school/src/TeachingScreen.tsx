@@ -57,20 +57,11 @@ function FilterChips({
   );
 }
 
-function ClassSheet({
-  item,
-  record,
-  ctx,
-  keyboardInset,
-  onClose,
-}: {
-  item: DrilldownClass;
-  record: Drilldown;
-  ctx: ShellContext;
-  keyboardInset: number;
-  onClose: () => void;
-}) {
+function ClassSheet({ item, record, ctx, onClose }: { item: DrilldownClass; record: Drilldown; ctx: ShellContext; onClose: () => void }) {
   const { locale } = ctx;
+  // Only the open sheet needs the keyboard inset; watching it from here spares the screen a
+  // forced layout each time it is drawn.
+  const { keyboardInset } = useVisualViewport();
   const tasks = record.tasks.filter((task) => task.class_id === item.id);
   return (
     <Modal
@@ -119,7 +110,6 @@ export function TeachingScreen({ ctx }: { ctx: ShellContext }) {
   const [grade, setGrade] = useState<string | null>(null);
   const [subject, setSubject] = useState<string | null>(null);
   const [selected, setSelected] = useState<DrilldownClass | null>(null);
-  const { keyboardInset } = useVisualViewport();
   const { data, error, loading, reload } = useLatestLoad(
     (signal) => loadDrilldown(api, schoolId, { grade, subject }, signal),
     [api, schoolId, grade, subject],
@@ -193,7 +183,7 @@ export function TeachingScreen({ ctx }: { ctx: ShellContext }) {
       </div>
       {content}
       {selected !== null && data !== null ? (
-        <ClassSheet item={data.classes.find((item) => item.id === selected.id) ?? selected} record={data} ctx={ctx} keyboardInset={keyboardInset} onClose={() => setSelected(null)} />
+        <ClassSheet item={data.classes.find((item) => item.id === selected.id) ?? selected} record={data} ctx={ctx} onClose={() => setSelected(null)} />
       ) : null}
     </section>
   );
