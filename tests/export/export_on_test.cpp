@@ -62,7 +62,8 @@ Json error_of(const std::string& code, bool may_have_exported) {
         {"cancelled", "本地导出操作已取消；不撤回可能已导出的文件"},
         {"invalidResponse", "无法验证系统导出回执，请核对文件"},
         {"invalidRequest", "导出操作无效或已失效"},
-        {"unavailable", "系统导出服务当前不可用"}};
+        {"unavailable", "系统导出服务当前不可用"},
+        {"unsupported", "当前设备的受保护文件导出尚未启用"}};
     return Json{
         {"code", code}, {"mayHaveExported", may_have_exported}, {"message", messages.at(code)}};
 }
@@ -365,6 +366,150 @@ TEST_F(ExportOn, a_reply_that_breaks_the_rules_fails_the_operation) {
         EXPECT_EQ(app.call("native_export_status", keyed()).json().at("phase"),
                   c.may_have_exported ? "unknown" : "failed");
     }
+}
+
+asio::awaitable<core::AvailabilityOutcome> availability_answer(core::AvailabilityOutcome outcome) {
+    co_return outcome;
+}
+
+TEST(ExportAvailability, a_begin_goes_on_only_when_the_system_side_says_it_is_ready) {
+    ExportApp app;
+    struct Case {
+        const char* name;
+        std::optional<core::AvailabilityOutcome> answer;  // nothing: the query gives no answer
+        const char* code;
+    };
+    const Case cases[] = {
+        {"not valid", core::ExportAvailability{3, 0}, "invalidResponse"},
+        {"unsupported", core::ExportAvailability{0, 1}, "unsupported"},
+        {"unavailable", core::ExportAvailability{4, 1}, "unavailable"},
+        {"another state", core::ExportAvailability{7, 1}, "busy"},
+        {"the system side's error", core::export_error(core::ExportCode::Busy), "busy"},
+        {"no answer", std::nullopt, "unavailable"},
+    };
+    const Json args{{"version", 2},
+                    {"operationId", k_id},
+                    {"document", {{"kind", "pdf"}, {"title", "document"}}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.answer) {
+            app.channel().push_availability(
+                [outcome = *c.answer] { return availability_answer(outcome); });
+        }
+        EXPECT_EQ(app.call("native_export_begin", args).json(), error_of(c.code, false));
+    }
+    // The system side was never asked to reserve anything.
+    EXPECT_TRUE(app.channel().export_requests().empty());
+}
+
+// Mode 1: CSV only, reported by descriptors; share is off.
+class ExportCsvMode : public ::testing::Test {
+  protected:
+    ExportCsvMode() { app.channel().always_ready(); }
+
+    static Json keyed(Json extra = Json::object()) {
+        extra["version"] = 2;
+        extra["operationId"] = k_id;
+        extra["generation"] = k_gen;
+        return extra;
+    }
+    ExportApp::Reply begin(const std::string& kind, const std::string& title) {
+        return app.call("native_export_begin", {{"version", 2},
+                                                {"operationId", k_id},
+                                                {"document", {{"kind", kind}, {"title", title}}}});
+    }
+    static core::CsvDescriptor descriptor() {
+        const std::string csv = testing::small_csv();
+        return {"text/csv", "Quillbrook-results.csv", csv.size(), sha256_hex(csv)};
+    }
+    ExportApp::Reply status(core::CsvStatusReport report) {
+        app.channel().push_export(testing::export_reply(core::ExportReply{std::move(report)}));
+        return app.call("native_export_status", keyed());
+    }
+
+    ExportApp app{testing::ExportTestSetup{{1, true, false}, true}};
+};
+
+TEST_F(ExportCsvMode, a_csv_export_is_reported_by_descriptors_up_to_its_verification) {
+    EXPECT_EQ(app.call("native_export_capabilities", Json::object()).json().at("formats"),
+              Json::array({"csv"}));
+    EXPECT_EQ(begin("pdf", "document").json(), error_of("unsupported", false));
+    EXPECT_EQ(app.call("native_share_capabilities", Json::object()).json().at("supported"), false);
+
+    // The reservation's deadline text is read as plain decimal.
+    app.channel().push_export(testing::export_answer([](const core::ExportRequest& request) {
+        const auto& reserve = std::get<core::ExportReserveRequest>(request);
+        return core::ExportCallOutcome{core::ExportReply{core::CsvReservation{
+            2, system_key(), reserve.document.title, reserve.system_deadline}}};
+    }));
+    const auto begun = begin("csv", "results");
+    ASSERT_TRUE(begun.ok()) << begun.body;
+    EXPECT_EQ(begun.json().at("document"), Json({{"kind", "csv"}, {"title", "results"}}));
+
+    app.channel().push_export(testing::export_reply(preparation()));
+    ASSERT_TRUE(app.call("native_export_prepare",
+                         keyed({{"contentBase64", testing::base64_of(testing::small_csv())}}))
+                    .ok());
+    const auto ready = status({2, system_key(), 2, false, 1, k_ticket, descriptor()});
+    ASSERT_TRUE(ready.ok()) << ready.body;
+    EXPECT_EQ(ready.json().at("phase"), "prepared");
+    EXPECT_EQ(ready.json().at("metadata"), Json({{"kind", "csv"},
+                                                 {"name", "Quillbrook-results.csv"},
+                                                 {"byteLength", testing::small_csv().size()},
+                                                 {"sha256", sha256_hex(testing::small_csv())}}));
+
+    app.channel().push_export(testing::export_reply(presentation()));
+    ASSERT_TRUE(app.call("native_export_present", keyed({{"ticket", k_ticket}})).ok());
+    // Mode 1 never reports systemReportedExported; its end is descriptorVerified.
+    const auto verified = status({2, system_key(), 6, true, 1, std::nullopt, descriptor()});
+    ASSERT_TRUE(verified.ok()) << verified.body;
+    EXPECT_EQ(verified.json().at("phase"), "descriptorVerified");
+    EXPECT_EQ(verified.json().at("mayHaveExported"), true);
+    EXPECT_EQ(verified.json().at("remainingMs"), 0);
+}
+
+TEST_F(ExportCsvMode, a_reservation_or_report_outside_mode_1_fails_the_operation) {
+    struct Case {
+        const char* name;
+        std::string deadline;  // "" keeps the operation's
+        bool full_form;        // a mode 0 reservation instead
+    };
+    const Case cases[] = {{"a leading zero", "0", false},
+                          {"not digits", "1e12", false},
+                          {"past the signed range", "9223372036854775808", false},
+                          {"the form of mode 0", "", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.channel().push_export(testing::export_answer([c](const core::ExportRequest& request) {
+            const auto& reserve = std::get<core::ExportReserveRequest>(request);
+            const std::string deadline =
+                c.deadline == "0" ? "0" + reserve.system_deadline
+                                  : (c.deadline.empty() ? reserve.system_deadline : c.deadline);
+            if (c.full_form) {
+                return core::ExportCallOutcome{core::ExportReply{
+                    core::ExportReservation{2, system_key(), reserve.document, deadline}}};
+            }
+            return core::ExportCallOutcome{core::ExportReply{
+                core::CsvReservation{2, system_key(), reserve.document.title, deadline}}};
+        }));
+        EXPECT_EQ(begin("csv", "results").json(), error_of("invalidResponse", false));
+    }
+    // A descriptor of another type is refused, and the operation fails.
+    app.channel().push_export(testing::export_answer([](const core::ExportRequest& request) {
+        const auto& reserve = std::get<core::ExportReserveRequest>(request);
+        return core::ExportCallOutcome{core::ExportReply{core::CsvReservation{
+            2, system_key(), reserve.document.title, reserve.system_deadline}}};
+    }));
+    ASSERT_TRUE(begin("csv", "results").ok());
+    app.channel().push_export(testing::export_reply(preparation()));
+    ASSERT_TRUE(app.call("native_export_prepare",
+                         keyed({{"contentBase64", testing::base64_of(testing::small_csv())}}))
+                    .ok());
+    core::CsvDescriptor other = descriptor();
+    other.mime_type = "text/plain";
+    EXPECT_EQ(status({2, system_key(), 2, false, 1, k_ticket, other}).json(),
+              error_of("invalidResponse", false));
+    EXPECT_EQ(app.call("native_export_status", keyed()).json().at("phase"), "failed");
 }
 
 }  // namespace

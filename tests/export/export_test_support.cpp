@@ -95,14 +95,20 @@ std::optional<asio::awaitable<core::ExportCallOutcome>> ScriptedSystemChannel::s
     ExportStep step;
     {
         std::lock_guard lock(m_mutex);
-        m_export_requests.push_back(request);
-        if (std::holds_alternative<core::ExportRetireRequest>(request) || m_export.empty()) {
-            return std::nullopt;
+        if (!std::holds_alternative<core::ExportRetireRequest>(request) && !m_export.empty()) {
+            step = std::move(m_export.front());
+            m_export.pop_front();
         }
-        step = std::move(m_export.front());
-        m_export.pop_front();
     }
-    return step(std::move(request));
+    // Recorded once the step has taken it, so that a test that sees the request also sees what
+    // the step did on receiving it.
+    std::optional<asio::awaitable<core::ExportCallOutcome>> call;
+    if (step) {
+        call = step(request);
+    }
+    std::lock_guard lock(m_mutex);
+    m_export_requests.push_back(std::move(request));
+    return call;
 }
 
 std::optional<asio::awaitable<core::ShareCallOutcome>> ScriptedSystemChannel::start_share(
@@ -110,16 +116,21 @@ std::optional<asio::awaitable<core::ShareCallOutcome>> ScriptedSystemChannel::st
     ShareStep step;
     {
         std::lock_guard lock(m_mutex);
-        m_share_requests.push_back(request);
         auto& steps =
             std::holds_alternative<core::ExportRetireRequest>(request) ? m_share_retire : m_share;
-        if (steps.empty()) {
-            return std::nullopt;
+        if (!steps.empty()) {
+            step = std::move(steps.front());
+            steps.pop_front();
         }
-        step = std::move(steps.front());
-        steps.pop_front();
     }
-    return step(std::move(request), std::move(commit));
+    // As for export; a compliant step has committed by then.
+    std::optional<asio::awaitable<core::ShareCallOutcome>> call;
+    if (step) {
+        call = step(request, std::move(commit));
+    }
+    std::lock_guard lock(m_mutex);
+    m_share_requests.push_back(std::move(request));
+    return call;
 }
 
 std::optional<asio::awaitable<core::AvailabilityOutcome>>
@@ -152,17 +163,27 @@ asio::awaitable<core::ExportCallOutcome> answer_export(core::ExportCallOutcome o
 }
 
 asio::awaitable<core::ShareCallOutcome> answer_share(std::string reply, std::shared_ptr<Gate> gate,
-                                                     bool commit_first,
-                                                     core::ShareCommitStep commit) {
-    if (commit_first) {
-        if (auto committed = commit(); !committed) {
-            co_return committed.error();
-        }
+                                                     std::optional<core::ExportError> refused) {
+    if (refused) {
+        co_return *refused;
     }
     if (gate) {
         co_await gate->wait();
     }
     co_return reply;
+}
+
+// A compliant system side commits as it receives the request, before anything else.
+std::optional<core::ExportError> run_commit(bool commit_first,
+                                            const core::ShareCommitStep& commit) {
+    if (!commit_first) {
+        return std::nullopt;
+    }
+    auto committed = commit();
+    if (!committed) {
+        return committed.error();
+    }
+    return std::nullopt;
 }
 
 ScriptedSystemChannel::ExportStep export_reply(core::ExportCallOutcome outcome,
@@ -175,8 +196,8 @@ ScriptedSystemChannel::ExportStep export_reply(core::ExportCallOutcome outcome,
 ScriptedSystemChannel::ShareStep share_reply(std::string reply, const std::shared_ptr<Gate>& gate,
                                              bool commit_first) {
     return [reply = std::move(reply), gate, commit_first](const core::ExportRequest& /*request*/,
-                                                          core::ShareCommitStep commit) {
-        return answer_share(reply, gate, commit_first, std::move(commit));
+                                                          const core::ShareCommitStep& commit) {
+        return answer_share(reply, gate, run_commit(commit_first, commit));
     };
 }
 
@@ -190,8 +211,8 @@ ScriptedSystemChannel::ExportStep export_answer(ExportAnswer answer,
 ScriptedSystemChannel::ShareStep share_answer(ShareAnswer answer,
                                               const std::shared_ptr<Gate>& gate) {
     return [answer = std::move(answer), gate](const core::ExportRequest& request,
-                                              core::ShareCommitStep commit) {
-        return answer_share(answer(request), gate, true, std::move(commit));
+                                              const core::ShareCommitStep& commit) {
+        return answer_share(answer(request), gate, run_commit(true, commit));
     };
 }
 

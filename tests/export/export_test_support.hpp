@@ -125,8 +125,8 @@ ScriptedSystemChannel::ExportStep export_answer(ExportAnswer answer,
                                                 const std::shared_ptr<Gate>& gate = nullptr);
 ScriptedSystemChannel::ShareStep share_answer(ShareAnswer answer,
                                               const std::shared_ptr<Gate>& gate = nullptr);
-// A share step that runs the commit step first (as a compliant system side does) and then
-// answers `reply` (a JSON text); when the commit fails, it answers the commit's error.
+// A share step that runs the commit step as it receives the request (as a compliant system side
+// does), then answers `reply` (a JSON text); when the commit fails, it answers the commit's error.
 ScriptedSystemChannel::ShareStep share_reply(std::string reply,
                                              const std::shared_ptr<Gate>& gate = nullptr,
                                              bool commit_first = true);
