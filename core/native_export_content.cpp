@@ -15,15 +15,22 @@ bool is_pdf_trailing_space(std::byte byte) {
     return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
 }
 
+// Enough whole Base64 groups from the end of the text to decode the trailer window even when
+// the last group is padded.
+constexpr std::size_t k_tail_text = (k_export_pdf_trailer_window / 3 + 2) * 4;
+
+// The trailer rule on the document's last bytes, decoded from the end of its (strict, whole
+// groups) text alone.
+bool text_has_export_pdf_trailer(std::string_view content_base64) {
+    const std::size_t take = std::min(content_base64.size(), k_tail_text);
+    const auto tail = platform::decode_base64(content_base64.substr(content_base64.size() - take));
+    return tail && has_export_pdf_trailer(*tail);
+}
+
 }  // namespace
 
-bool is_export_pdf(std::span<const std::byte> bytes) {
-    constexpr std::string_view k_header = "%PDF-";
+bool has_export_pdf_trailer(std::span<const std::byte> bytes) {
     constexpr std::string_view k_trailer = "%%EOF";
-    if (bytes.size() < k_header.size()
-        || std::memcmp(bytes.data(), k_header.data(), k_header.size()) != 0) {
-        return false;
-    }
     auto window = bytes.last(std::min(bytes.size(), k_export_pdf_trailer_window));
     while (!window.empty() && is_pdf_trailing_space(window.back())) {
         window = window.first(window.size() - 1);
@@ -35,21 +42,14 @@ bool is_export_pdf(std::span<const std::byte> bytes) {
 
 Result<CheckedContent, ExportError> check_export_content(std::string_view content_base64,
                                                          ExportFormat format) {
-    const auto refused = [] { return fail(export_error(ExportCode::InvalidRequest)); };
-    if (content_base64.empty() || content_base64.size() > k_max_document_base64) {
-        return refused();
+    // The file broker's check refuses with texts for the page; export tells no reason.
+    const auto document =
+        check_document(content_base64, format == ExportFormat::Csv ? SaveKind::Csv : SaveKind::Pdf);
+    if (!document
+        || (format == ExportFormat::Pdf && !text_has_export_pdf_trailer(content_base64))) {
+        return fail(export_error(ExportCode::InvalidRequest));
     }
-    // The strict decoder accepts only the canonical spelling (padding present, no white space,
-    // unused bits zero), so encoding the bytes again would give back the same text.
-    const auto bytes = platform::decode_base64(content_base64);
-    if (!bytes || bytes->empty() || bytes->size() > k_max_document_bytes) {
-        return refused();
-    }
-    const bool fits = format == ExportFormat::Csv ? is_csv_document(*bytes) : is_export_pdf(*bytes);
-    if (!fits) {
-        return refused();
-    }
-    return CheckedContent{bytes->size(), platform::to_hex(platform::sha256(*bytes))};
+    return CheckedContent{document->byte_length, platform::to_hex(document->digest)};
 }
 
 }  // namespace qb::core
