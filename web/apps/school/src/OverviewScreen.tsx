@@ -50,11 +50,12 @@ interface BadgeTexts {
 function AlertItem({ alert, ctx, badges }: { alert: OverviewAlert; ctx: ShellContext; badges: BadgeTexts }) {
   const pending = alert.severity === PENDING_APPROVAL;
   const title = alert.className !== "" ? `${alert.className}${TITLE_SEPARATOR}${alert.issue}` : alert.issue;
+  // The trailing part lays its items out in a row itself.
   const trailing = (
-    <span className="vq-row">
+    <>
       {alert.ratioDisplay !== "" ? <BidiText variant="score">{alert.ratioDisplay}</BidiText> : null}
       <Badge variant={pending ? "in_progress" : "warning"}>{pending ? badges.pending : badges.attention}</Badge>
-    </span>
+    </>
   );
   return (
     <HairlineItem

@@ -118,6 +118,7 @@ export function TeachingScreen({ ctx }: { ctx: ShellContext }) {
 
   let content: ReactNode;
   if (data !== null) {
+    const weakText = translate(locale, "school.overview.statusNeedsAttention");
     content = (
       <>
         <FilterChips
@@ -155,10 +156,10 @@ export function TeachingScreen({ ctx }: { ctx: ShellContext }) {
                 title={classTitle(item, subject)}
                 subtitle={<ClassFigures item={item} locale={locale} />}
                 trailing={
-                  <span className="vq-row">
-                    {isWeak(item) ? <Badge variant="warning">{translate(locale, "school.overview.statusNeedsAttention")}</Badge> : null}
+                  <>
+                    {isWeak(item) ? <Badge variant="warning">{weakText}</Badge> : null}
                     <Icon name="chevron-right" size={16} />
-                  </span>
+                  </>
                 }
                 onClick={() => setSelected(item)}
               />

@@ -4,7 +4,7 @@
 import { Badge, BidiText, Button, EmptyState, HairlineItem, HairlineList } from "@quillbrook/design-system";
 import { memo, useDeferredValue, useMemo } from "react";
 import type { SchoolUser } from "../school-api";
-import { matchesSearch, studentActions, type StudentAction } from "./studentForms";
+import { matchingStudents, studentActions, type StudentAction } from "./studentForms";
 
 const UI = "sch.students";
 
@@ -38,8 +38,9 @@ const StudentRow = memo(function StudentRow({ student, running, onAction }: RowP
           {student.activation_required ? " · 待激活" : null}
         </>
       }
+      // The trailing part lays its items out in a row itself: no wrapper, one element less a row.
       trailing={
-        <span className="vq-row">
+        <>
           {active ? (
             <span>已启用</span>
           ) : (
@@ -57,7 +58,7 @@ const StudentRow = memo(function StudentRow({ student, running, onAction }: RowP
               {action === "toggle" ? (active ? "停用" : "启用") : STUDENT_ACTION_LABELS[action]}
             </Button>
           ))}
-        </span>
+        </>
       }
     />
   );
@@ -73,7 +74,7 @@ interface ListProps {
 
 export function StudentList({ students, search, onSearch, busy, onAction }: ListProps) {
   const query = useDeferredValue(search);
-  const matching = useMemo(() => students.filter((student) => matchesSearch(student, query)), [students, query]);
+  const matching = useMemo(() => matchingStudents(students, query), [students, query]);
   const runningOf = (student: SchoolUser): StudentAction | null =>
     busy === null ? null : (studentActions(student).find((action) => busy === studentActionKey(action, student.id)) ?? null);
   return (

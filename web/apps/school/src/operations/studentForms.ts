@@ -7,11 +7,26 @@ export interface SearchableStudent {
   readonly student_no: string;
 }
 
+const searchNeedle = (search: string) => search.trim().toLowerCase();
+
+function holdsNeedle(student: SearchableStudent, needle: string): boolean {
+  return (
+    needle === "" ||
+    student.name.toLowerCase().includes(needle) ||
+    student.username.toLowerCase().includes(needle) ||
+    student.student_no.toLowerCase().includes(needle)
+  );
+}
+
 /** Trimmed, lower-case text found in the name, user name or student number; blank finds all. */
 export function matchesSearch(student: SearchableStudent, search: string): boolean {
-  const needle = search.trim().toLowerCase();
-  if (needle === "") return true;
-  return [student.name, student.username, student.student_no].some((field) => field.toLowerCase().includes(needle));
+  return holdsNeedle(student, searchNeedle(search));
+}
+
+/** The students that `matchesSearch` finds, the search prepared once for the whole list. */
+export function matchingStudents<T extends SearchableStudent>(students: readonly T[], search: string): T[] {
+  const needle = searchNeedle(search);
+  return needle === "" ? [...students] : students.filter((student) => holdsNeedle(student, needle));
 }
 
 export const STUDENT_LIMITS = { name: 80, username: 32, studentNo: 32 } as const;
