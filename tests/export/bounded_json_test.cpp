@@ -30,15 +30,27 @@ std::string nested_arrays(int depth) {
 std::string texts(int count, std::size_t length) {
     std::string out = "[";
     for (int i = 0; i < count; ++i) {
-        out += (i > 0 ? "," : "") + std::string("\"") + std::string(length, 'a') + "\"";
+        out += i > 0 ? ",\"" : "\"";
+        out.append(length, 'a');
+        out += '"';
     }
     return out + "]";
+}
+
+// Appended rather than concatenated: GCC 12 at -O3 warns falsely on `"x" + std::string(...)`.
+std::string between(std::string_view before, std::size_t count, char fill, std::string_view after) {
+    std::string out(before);
+    out.append(count, fill);
+    out += after;
+    return out;
 }
 
 std::string object_of(int entries) {
     std::string out = "{";
     for (int i = 0; i < entries; ++i) {
-        out += (i > 0 ? "," : "") + std::string("\"k") + std::to_string(i) + "\":0";
+        out += i > 0 ? ",\"k" : "\"k";
+        out += std::to_string(i);
+        out += "\":0";
     }
     return out + "}";
 }
@@ -90,12 +102,12 @@ TEST(BoundedJson, the_check_counts_values_keys_and_texts_against_one_budget) {
         {nested_arrays(9), false},
         {object_of(16), true},
         {object_of(17), false},
-        {"[" + std::string(31, '0').replace(0, 31, "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0") + "]", true},
+        {"[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0]", true},
         {"[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0]", false},
-        {"\"" + std::string(1024, 'a') + "\"", true},
-        {"\"" + std::string(1025, 'a') + "\"", false},
-        {"{\"" + std::string(64, 'k') + "\":0}", true},
-        {"{\"" + std::string(65, 'k') + "\":0}", false},
+        {between("\"", 1024, 'a', "\""), true},
+        {between("\"", 1025, 'a', "\""), false},
+        {between("{\"", 64, 'k', "\":0}"), true},
+        {between("{\"", 65, 'k', "\":0}"), false},
         {texts(15, 1024), true},
         {texts(16, 1024), false},
     };
