@@ -1,5 +1,6 @@
 #include "app/context.hpp"
 
+#include "app/desktop/window_icon.hpp"
 #include "app/permission_table.hpp"
 #include "webhost/main_window.hpp"
 
@@ -52,6 +53,7 @@ Result<webhost::Context> build_context() {
                             "icons/icon.icns", "icons/icon.ico"};
     context.permissions = make_permission_table();
     context.assets = embedded_assets();
+    context.icon = window_icon();
     return context;
 }
 

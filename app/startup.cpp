@@ -70,7 +70,7 @@ Result<void> setup_nothing(webhost::App& /*app*/) {
 
 Result<std::unique_ptr<platform::WindowSystem>> default_window_system() {
     QB_TRY_ASSIGN(platform::WebDataSpec data, platform::default_web_data(k_identifier));
-    return platform::create_gtk_window_system(data);
+    return platform::create_gtk_window_system(data, k_identifier);
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 // so that the whole command pipeline runs under ctest.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,9 +51,17 @@ class SchemeResponder {
 // Runs on the main thread for every request to the scheme.
 using SchemeHandler = std::function<void(SchemeRequest, std::unique_ptr<SchemeResponder>)>;
 
+// Rows of 8-bit red, green, blue and alpha, not premultiplied, without padding.
+struct RgbaImage {
+    std::vector<std::uint8_t> pixels;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+
 struct WindowSpec {
     std::string label;
     std::string title;
+    std::optional<RgbaImage> icon;
     int width = 0;
     int height = 0;
     int min_width = 0;

@@ -9,6 +9,7 @@
 #include <map>
 #include <thread>
 
+#include "platform/desktop_identity_gtk.hpp"
 #include "platform/gobject_ptr.hpp"
 #include "platform/navigation_policy.hpp"
 
@@ -384,6 +385,9 @@ Result<WebWindow*> GtkWindowSystem::create_window(const WindowSpec& spec) {
 
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), spec.title.c_str());
+    if (spec.icon) {
+        set_window_icon(GTK_WINDOW(window), *spec.icon);
+    }
     gtk_window_set_default_size(GTK_WINDOW(window), spec.width, spec.height);
     GdkGeometry hints{};
     hints.min_width = spec.min_width;
@@ -403,9 +407,13 @@ Result<WebWindow*> GtkWindowSystem::create_window(const WindowSpec& spec) {
 
 }  // namespace
 
-Result<std::unique_ptr<WindowSystem>> create_gtk_window_system(const WebDataSpec& data) {
+Result<std::unique_ptr<WindowSystem>> create_gtk_window_system(const WebDataSpec& data,
+                                                               const std::string& application_id) {
     if (gtk_init_check(nullptr, nullptr) == FALSE) {
         return fail("the display could not be opened");
+    }
+    if (!application_id.empty()) {
+        set_application_id(application_id);
     }
     WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
         "base-data-directory", data.data_directory.c_str(), "base-cache-directory",

@@ -2,12 +2,15 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/web_window.hpp"
 
 namespace qb::platform {
 
-// Fails when GTK cannot start (no display) or the web context cannot be made.
-Result<std::unique_ptr<WindowSystem>> create_gtk_window_system(const WebDataSpec& data);
+// Fails when GTK cannot start (no display) or the web context cannot be made. The application id
+// names the program to the desktop; without one GTK's default stays.
+Result<std::unique_ptr<WindowSystem>> create_gtk_window_system(
+    const WebDataSpec& data, const std::string& application_id = {});
 
 }  // namespace qb::platform

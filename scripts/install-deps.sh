@@ -11,7 +11,7 @@ debian_packages=(
   libbrotli-dev brotli libsecret-1-dev libxtst-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools at-spi2-core
-  imagemagick openssl ca-certificates curl
+  imagemagick x11-utils librsvg2-bin desktop-file-utils openssl ca-certificates curl
   chromium fonts-noto-cjk fonts-dejavu-core
 )
 # Node.js: the machine's own where present (it carries npm); Debian's otherwise.

@@ -210,6 +210,10 @@ void App::on_ready() {
         platform::WindowSpec spec;
         spec.label = config.label;
         spec.title = config.title;
+        if (m_context.icon) {
+            spec.icon = platform::RgbaImage{m_context.icon->rgba, m_context.icon->width,
+                                            m_context.icon->height};
+        }
         spec.width = config.width;
         spec.height = config.height;
         spec.min_width = config.min_width;

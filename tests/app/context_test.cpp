@@ -43,6 +43,19 @@ TEST(Context, identity_and_window_are_fixed) {
     EXPECT_FALSE(window.incognito);
 }
 
+TEST(Context, carries_the_program_icon_as_the_window_icon) {
+    auto context = build_context();
+    ASSERT_TRUE(context);
+    ASSERT_TRUE(context->icon);
+    const auto& icon = *context->icon;
+    EXPECT_EQ(std::tie(icon.width, icon.height), std::make_tuple(128U, 128U));
+    ASSERT_EQ(icon.rgba.size(), std::size_t{128} * 128 * 4);
+    // A rounded tile: clear corners, an opaque middle.
+    EXPECT_EQ(icon.rgba[3], 0U);
+    const std::size_t middle = (std::size_t{64} * 128 + 64) * 4;
+    EXPECT_EQ(icon.rgba[middle + 3], 255U);
+}
+
 TEST(Context, policy_lists_its_directives_in_order_with_the_service_host) {
     const std::string origin = std::string("https://") + service_host();
     EXPECT_EQ(content_security_policy(),

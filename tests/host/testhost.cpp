@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
         qb::platform::WebDataSpec data{options.data_dir + "/data", options.data_dir + "/cache"};
         QB_TRY(qb::platform::make_private_directories(data.data_directory));
         QB_TRY(qb::platform::make_private_directories(data.cache_directory));
-        return qb::platform::create_gtk_window_system(data);
+        return qb::platform::create_gtk_window_system(data, qb::app::k_identifier);
     };
     hooks.build_context = []() -> qb::Result<qb::webhost::Context> {
         QB_TRY_ASSIGN(qb::webhost::Context context, qb::app::build_context());

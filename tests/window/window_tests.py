@@ -499,6 +499,41 @@ def case_export_and_share_are_switched_off(runner):
         assert answer == {"resolved": resolved, "value": expected}, (command, name, answer)
 
 
+def xprop(display_name, *names):
+    """The window "Quillbrook School"'s properties as xprop prints them."""
+    return subprocess.run(["xprop", "-display", display_name, "-name", "Quillbrook School", "-notype"]
+                          + list(names), check=True, capture_output=True, text=True, timeout=30).stdout
+
+
+def case_desktop_identity(runner):
+    """The window carries the program's class and its icon, as the desktop entry expects."""
+    script = page_script("""
+  if (location.pathname !== "/index.html") return;
+  window.addEventListener("load", function () { report({ ready: true }); });
+""")
+    script_file = os.path.join(runner.home, "identity-script.js")
+    with open(script_file, "w", encoding="utf-8") as out:
+        out.write(script)
+    process = subprocess.Popen(
+        [runner.testhost, "--data-dir", os.path.join(runner.home, "identity"), "--page-script", script_file,
+         "--timeout-ms", "60000"], env=runner.env(), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    try:
+        for line in process.stdout:
+            if line.startswith("REPORT "):
+                break
+        wm_class = xprop(runner.display.name, "WM_CLASS")
+        # Width, height, then one cardinal per pixel, alpha in the top byte.
+        icon = xprop(runner.display.name, "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON")
+    finally:
+        process.terminate()
+        process.wait(timeout=60)
+    assert wm_class.strip() == 'WM_CLASS = "com.tovin.quillbrook.school", "com.tovin.quillbrook.school"', wm_class
+    values = [int(v, 0) for v in icon.split("=", 1)[1].replace(",", " ").split()]
+    width, height, pixels = values[0], values[1], values[2:]
+    assert (width, height) == (128, 128) and len(pixels) == 128 * 128, (width, height, len(pixels))
+    assert pixels[0] >> 24 == 0 and pixels[64 * 128 + 64] >> 24 == 255, "the icon is not the program's tile"
+
+
 CASES = {
     "boot": case_boot,
     "export_and_share_are_switched_off": case_export_and_share_are_switched_off,
@@ -507,6 +542,7 @@ CASES = {
     "navigation_away_is_refused": case_navigation_away_is_refused,
     "invoke_key_stays_hidden": case_invoke_key_stays_hidden,
     "zoom_keys_do_not_zoom": case_zoom_keys_do_not_zoom,
+    "desktop_identity": case_desktop_identity,
 }
 
 
