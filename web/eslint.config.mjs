@@ -8,7 +8,8 @@ import tseslint from "typescript-eslint";
 import layers from "./tools/eslint/layer-imports.mjs";
 
 export default defineConfig(
-  globalIgnores(["**/dist/", "**/node_modules/", "test-results/", "playwright-report/", "e2e/.build/"]),
+  // The benchmarks build their pages in .bench-* folders here while they run.
+  globalIgnores(["**/dist/", "**/node_modules/", "test-results/", "playwright-report/", "e2e/.build/", ".bench-*/"]),
   js.configs.recommended,
   tseslint.configs.recommended,
   {

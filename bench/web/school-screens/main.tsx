@@ -93,23 +93,31 @@ function keptClient(replies: Record<string, string>): RequestClient {
   return { get, post: refused, put: refused, patch: refused, del: refused } as unknown as RequestClient;
 }
 
+/** A screen that never shows its rows fails the run instead of holding it up. */
+const GIVE_UP_MS = 60_000;
+
 /** Resolves with the time at which `check` first holds after a change inside the root, laid out. */
 function drawn(check: () => boolean): Promise<number> {
   return new Promise((resolve, reject) => {
+    const fail = (reason: string) => {
+      observer.disconnect();
+      clearTimeout(giveUp);
+      reject(new Error(reason));
+    };
     const finish = () => {
       const laying = performance.now();
       void document.body.offsetHeight;
       const done = performance.now();
       layoutMs += done - laying;
       observer.disconnect();
+      clearTimeout(giveUp);
       resolve(done);
     };
     const observer = new MutationObserver(() => {
-      if (container.querySelector('[data-ui-id$=".error"]')) {
-        observer.disconnect();
-        reject(new Error(container.textContent ?? "error"));
-      } else if (check()) finish();
+      if (container.querySelector('[data-ui-id$=".error"]')) fail(container.textContent ?? "error");
+      else if (check()) finish();
     });
+    const giveUp = setTimeout(() => fail(`not drawn: ${container.textContent?.slice(0, 200) ?? ""}`), GIVE_UP_MS);
     observer.observe(container, { childList: true, subtree: true, characterData: true });
     if (check()) finish();
   });
