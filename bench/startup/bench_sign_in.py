@@ -79,14 +79,6 @@ def floor_path(build):
     return os.path.join(build, "bench/startup/startup_floor")
 
 
-def host_calls(report):
-    return [f for f in report["files"] if f["name"].startswith("plugin%3A")]
-
-
-def bundle(report):
-    return next((f for f in report["files"] if f["name"].startswith("e-")), None)
-
-
 def breakdown(reports):
     """Medians of the program's milestones, in ms since the navigation began."""
     def med(values):
@@ -95,24 +87,14 @@ def breakdown(reports):
 
     rows = [
         ("page answered", med(r["page"] for r in reports)),
-        ("bundle answered", med(bundle(r)["end"] if bundle(r) else None for r in reports)),
         ("page parsed", med(r["interactive"] for r in reports)),
         ("bundle run (DOMContentLoaded end)", med(r["contentLoaded"] for r in reports)),
         ("first paint", med(r["paints"].get("first-contentful-paint") for r in reports)),
         ("first screen in #root", med(r["firstRootChild"] for r in reports)),
-        ("first host call sent", med(min((c["start"] for c in host_calls(r)), default=None) for r in reports)),
-        ("last host call answered", med(max((c["end"] for c in host_calls(r)), default=None) for r in reports)),
         ("sign-in drawn", med(r["drawn"] for r in reports)),
     ]
     for name, value in rows:
         print("  %-36s %7.1f ms" % (name, value))
-    calls = {}
-    for r in reports:
-        for c in host_calls(r):
-            calls.setdefault(c["name"].split("?")[0], []).append(c["end"] - c["start"])
-    for name, spans in sorted(calls.items()):
-        print("  call %-31s %7.1f ms (median of %d)" % (name.replace("%3A", ":").replace("%7C", "|"),
-                                                       statistics.median(spans), len(spans)))
 
 
 def main():

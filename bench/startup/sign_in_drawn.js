@@ -1,30 +1,22 @@
 // Page script of the sign-in benchmark, the same for the program and for the floor. It reports,
 // in milliseconds since the navigation began, when the sign-in screen was drawn in its final
-// state: the submit button is there and enabled, and neither the page nor a host call has moved
-// for a while. The drawn time is the first frame after the last change. WebKit's own timings of
-// the page, its files and the host calls come along, for the break-down.
+// state: the submit button is there and enabled and the page has not changed for longer than
+// the restore's host calls take. The drawn time is the first frame after the last change.
+// WebKit's own timings of the page (navigation and paint entries) come along, for the
+// break-down; it keeps none for the app: and ipc: schemes.
 (function () {
   if (location.pathname !== "/index.html" && location.pathname !== "/") return;
   var QUIET_MS = 500;
   var capture = window.__QB_BENCH_CAPTURE__ === true;
   var lastChange = 0;
-  var lastActivity = 0;
   var firstRootChild = -1;
   var drawnAt = -1;
   var done = false;
 
   var changed = function () {
     lastChange = performance.now();
-    lastActivity = lastChange;
     drawnAt = -1;
   };
-
-  // The bridge cannot be wrapped (it is frozen), but its calls are fetches that WebKit times.
-  if (typeof PerformanceObserver === "function") {
-    new PerformanceObserver(function () {
-      lastActivity = performance.now();
-    }).observe({ type: "resource", buffered: false });
-  }
 
   var round = function (value) {
     return Math.round(value * 10) / 10;
@@ -51,9 +43,6 @@
   var report = function () {
     done = true;
     var navigation = performance.getEntriesByType("navigation")[0] || {};
-    var files = performance.getEntriesByType("resource").map(function (entry) {
-      return { name: entry.name.replace(/^.*\//, ""), start: round(entry.startTime), end: round(entry.responseEnd) };
-    });
     var paints = {};
     performance.getEntriesByType("paint").forEach(function (entry) {
       paints[entry.name] = round(entry.startTime);
@@ -65,7 +54,6 @@
       contentLoaded: round(navigation.domContentLoadedEventEnd || 0),
       firstRootChild: round(firstRootChild),
       paints: paints,
-      files: files,
       quit: true,
     };
     if (capture) {
@@ -87,7 +75,7 @@
     if (done) return;
     var now = performance.now();
     if (drawnAt < 0 && lastChange > 0) drawnAt = now;
-    if (drawnAt >= 0 && settled() && now - lastActivity >= QUIET_MS) {
+    if (drawnAt >= 0 && settled() && now - lastChange >= QUIET_MS) {
       report();
       return;
     }
