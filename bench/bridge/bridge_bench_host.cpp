@@ -89,17 +89,18 @@ constexpr const char* k_page_script = R"JS((function () {
     await timePerCall(echo, 200);
     await bridgeBody();
     await floorBody();
-    // Alternating which goes first keeps drift from favouring one side.
-    for (var round = 0; round < 10; round++) {
+    // Short rounds, alternating which goes first, so that the load of a shared machine, which
+    // changes from one moment to the next, falls on both sides alike.
+    for (var round = 0; round < 40; round++) {
       if (round % 2 === 0) {
-        out.identifierUs.push(await timePerCall(identifier, 100));
-        out.echoUs.push(await timePerCall(echo, 100));
+        out.identifierUs.push(await timePerCall(identifier, 50));
+        out.echoUs.push(await timePerCall(echo, 50));
       } else {
-        out.echoUs.push(await timePerCall(echo, 100));
-        out.identifierUs.push(await timePerCall(identifier, 100));
+        out.echoUs.push(await timePerCall(echo, 50));
+        out.identifierUs.push(await timePerCall(identifier, 50));
       }
     }
-    for (var round = 0; round < 5; round++) {
+    for (var round = 0; round < 7; round++) {
       if (round % 2 === 0) {
         out.bridgeBodies.push(await bridgeBody(round === 0 ? out.pieces : null));
         out.floorBodies.push(await floorBody());
