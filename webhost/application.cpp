@@ -207,9 +207,8 @@ int App::run() {
 
 void App::on_ready() {
     for (const WindowConfig& config : m_context.windows) {
-        platform::WindowSpec spec;
-        spec.label = config.label;
-        spec.title = config.title;
+        // Initialised as a whole: GCC 12 at -O3 warns falsely on assigning the members one by one.
+        platform::WindowSpec spec{.label = config.label, .title = config.title};
         if (m_context.icon) {
             spec.icon = platform::RgbaImage{m_context.icon->rgba, m_context.icon->width,
                                             m_context.icon->height};
