@@ -1,5 +1,7 @@
 // The floor of the sign-in benchmark: React 18 draws the program's sign-in markup, element by
-// element, with the program's style sheet, and nothing else happens.
+// element, with the program's style sheet, and nothing else happens. The markup is the
+// program's own screen as `bench_sign_in.py --capture` wrote it; capture it again whenever the
+// sign-in screen changes.
 import "../../../web/packages/design-system/src/tokens.css";
 import "../../../web/packages/design-system/src/reset.css";
 import "../../../web/packages/design-system/src/base.css";
