@@ -26,6 +26,8 @@ constexpr std::size_t k_max_parked_requests = 64;
 
 constexpr const char* k_label_key = "qb-window-label";
 
+using UserScriptPtr = std::unique_ptr<WebKitUserScript, GLibDeleter<webkit_user_script_unref>>;
+
 void run_posted(gpointer data) {
     auto* task = static_cast<std::function<void()>*>(data);
     (*task)();
@@ -48,8 +50,8 @@ void post_to_default_context(std::function<void()> task) {
 SecureBytes read_body(WebKitURISchemeRequest* request, bool& too_large) {
     SecureBytes body;
     too_large = false;
-    GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
-    if (stream == nullptr) {
+    const GObjectPtr<GInputStream> stream(webkit_uri_scheme_request_get_http_body(request));
+    if (!stream) {
         return body;
     }
     // Read straight into the body: no second copy of the bytes to wipe. Most calls carry a few
@@ -60,7 +62,7 @@ SecureBytes read_body(WebKitURISchemeRequest* request, bool& too_large) {
         const std::size_t piece = std::max(k_first_piece, filled);
         body.resize(filled + piece);
         const gssize got =
-            g_input_stream_read(stream, body.data() + filled, piece, nullptr, nullptr);
+            g_input_stream_read(stream.get(), body.data() + filled, piece, nullptr, nullptr);
         body.resize(filled + static_cast<std::size_t>(std::max<gssize>(got, 0)));
         if (got <= 0) {
             break;
@@ -71,7 +73,6 @@ SecureBytes read_body(WebKitURISchemeRequest* request, bool& too_large) {
             break;
         }
     }
-    g_object_unref(stream);
     return body;
 }
 
@@ -86,8 +87,9 @@ class GtkResponder final : public SchemeResponder {
   public:
     GtkResponder(GtkWindowSystem& system, WebKitURISchemeRequest* request)
         : m_system(system), m_request(GOBJECT_REF(request)) {}
-    // The request's reference is always released on the main thread: responders travel to
-    // worker threads with their calls, and WebKit objects must not be finalized there.
+    // The request's reference is always handed to the main thread, never dropped here:
+    // responders travel to worker threads with their calls, and WebKit objects must not be
+    // finalized there.
     ~GtkResponder() override;
     GtkResponder(const GtkResponder&) = delete;
     GtkResponder& operator=(const GtkResponder&) = delete;
@@ -96,19 +98,21 @@ class GtkResponder final : public SchemeResponder {
 
   private:
     GtkWindowSystem& m_system;
-    WebKitURISchemeRequest* m_request;
+    GObjectPtr<WebKitURISchemeRequest> m_request;
     bool m_answered = false;
 };
 
 void finish_request(WebKitURISchemeRequest* request, SchemeResponse response) {
     auto* owned = new SecureBytes(std::move(response.body));
-    GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(), wipe_and_free, owned);
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    WebKitURISchemeResponse* answer =
-        webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
-    webkit_uri_scheme_response_set_status(answer, static_cast<guint>(response.status), nullptr);
+    const GBytesPtr bytes(
+        g_bytes_new_with_free_func(owned->data(), owned->size(), wipe_and_free, owned));
+    const GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
+    const GObjectPtr<WebKitURISchemeResponse> answer(webkit_uri_scheme_response_new(
+        stream.get(), static_cast<gint64>(g_bytes_get_size(bytes.get()))));
+    webkit_uri_scheme_response_set_status(answer.get(), static_cast<guint>(response.status),
+                                          nullptr);
     if (!response.content_type.empty()) {
-        webkit_uri_scheme_response_set_content_type(answer, response.content_type.c_str());
+        webkit_uri_scheme_response_set_content_type(answer.get(), response.content_type.c_str());
     }
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     // Once a response has headers of its own, the page reads its type from them, not from the
@@ -119,17 +123,22 @@ void finish_request(WebKitURISchemeRequest* request, SchemeResponse response) {
     for (const auto& [name, value] : response.headers) {
         soup_message_headers_append(headers, name.c_str(), value.c_str());
     }
-    webkit_uri_scheme_response_set_http_headers(answer, headers);  // takes the headers
-    webkit_uri_scheme_request_finish_with_response(request, answer);
-    g_object_unref(answer);
-    g_object_unref(stream);
-    g_bytes_unref(bytes);
+    webkit_uri_scheme_response_set_http_headers(answer.get(), headers);  // takes the headers
+    webkit_uri_scheme_request_finish_with_response(request, answer.get());
 }
 
+// A window and its web view, each held by a reference of its own, and the handlers of their
+// signals, which go with it.
 class GtkWebWindow final : public WebWindow {
   public:
-    GtkWebWindow(std::string label, GtkWidget* window, WebKitWebView* view)
-        : m_label(std::move(label)), m_window(window), m_view(view) {}
+    GtkWebWindow(std::string label, std::string local_origin_prefix, GtkWidget* window,
+                 WebKitWebView* view)
+        : m_label(std::move(label)),
+          m_local_origin_prefix(std::move(local_origin_prefix)),
+          m_window_ref(GOBJECT_REF(window)),
+          m_view_ref(GOBJECT_REF(view)),
+          m_window(window),
+          m_view(view) {}
 
     const std::string& label() const override { return m_label; }
     bool is_visible() const override { return gtk_widget_get_visible(m_window) != FALSE; }
@@ -171,11 +180,20 @@ class GtkWebWindow final : public WebWindow {
     }
 
     GtkWidget* widget() const { return m_window; }
+    const std::string& local_origin_prefix() const { return m_local_origin_prefix; }
+    void keep_connection(SignalConnection connection) {
+        m_connections.push_back(std::move(connection));
+    }
 
   private:
     std::string m_label;
+    std::string m_local_origin_prefix;
+    GObjectPtr<GtkWidget> m_window_ref;
+    GObjectPtr<WebKitWebView> m_view_ref;
     GtkWidget* m_window;
     WebKitWebView* m_view;
+    // Declared last: disconnected before the references above go.
+    std::vector<SignalConnection> m_connections;
 };
 
 struct SchemeSlot {
@@ -199,9 +217,6 @@ class GtkWindowSystem final : public WindowSystem {
         }
         for (GtkWidget* widget : widgets) {
             gtk_widget_destroy(widget);
-        }
-        for (auto* request : m_parked) {
-            g_object_unref(request);
         }
     }
     GtkWindowSystem(const GtkWindowSystem&) = delete;
@@ -240,16 +255,13 @@ class GtkWindowSystem final : public WindowSystem {
 
     bool on_main_thread() const override { return std::this_thread::get_id() == m_main_thread; }
 
-    // Takes over the caller's reference.
-    void park(WebKitURISchemeRequest* request) {
-        m_parked.push_back(request);
+    void park(GObjectPtr<WebKitURISchemeRequest> request) {
+        m_parked.push_back(std::move(request));
         if (m_parked.size() > k_max_parked_requests) {
-            WebKitURISchemeRequest* oldest = m_parked.front();
+            const GObjectPtr<WebKitURISchemeRequest> oldest = std::move(m_parked.front());
             m_parked.pop_front();
-            GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "dropped");
-            webkit_uri_scheme_request_finish_error(oldest, error);
-            g_error_free(error);
-            g_object_unref(oldest);
+            const GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "dropped"));
+            webkit_uri_scheme_request_finish_error(oldest.get(), error.get());
         }
     }
 
@@ -262,16 +274,16 @@ class GtkWindowSystem final : public WindowSystem {
     GObjectPtr<WebKitWebContext> m_context;
     std::vector<std::unique_ptr<SchemeSlot>> m_schemes;
     std::map<std::string, std::unique_ptr<GtkWebWindow>> m_windows;
-    std::map<WebKitWebView*, std::string> m_prefixes;
-    std::deque<WebKitURISchemeRequest*> m_parked;
+    std::deque<GObjectPtr<WebKitURISchemeRequest>> m_parked;
     std::atomic<int> m_exit_code{0};
     std::thread::id m_main_thread;
 };
 
 GtkResponder::~GtkResponder() {
     if (!m_answered) {
-        post_to_default_context(
-            [system = &m_system, request = m_request] { system->park(request); });
+        post_to_default_context([system = &m_system, request = m_request.release()] {
+            system->park(GObjectPtr<WebKitURISchemeRequest>(request));
+        });
     }
 }
 
@@ -280,11 +292,11 @@ void GtkResponder::respond(SchemeResponse response) {
         return;
     }
     m_answered = true;
-    WebKitURISchemeRequest* request = m_request;
-    post_to_default_context([request, response = std::move(response)]() mutable {
-        finish_request(request, std::move(response));
-        g_object_unref(request);
-    });
+    post_to_default_context(
+        [request = m_request.release(), response = std::move(response)]() mutable {
+            const GObjectPtr<WebKitURISchemeRequest> owned(request);
+            finish_request(owned.get(), std::move(response));
+        });
 }
 
 void GtkWindowSystem::on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
@@ -316,9 +328,9 @@ void GtkWindowSystem::on_scheme_request(WebKitURISchemeRequest* request, gpointe
     slot->handler(std::move(incoming), std::move(responder));
 }
 
-gboolean GtkWindowSystem::on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
+gboolean GtkWindowSystem::on_decide_policy(WebKitWebView* /*view*/, WebKitPolicyDecision* decision,
                                            WebKitPolicyDecisionType type, gpointer data) {
-    auto* system = static_cast<GtkWindowSystem*>(data);
+    const auto* window = static_cast<const GtkWebWindow*>(data);
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
         webkit_policy_decision_ignore(decision);
         return TRUE;
@@ -329,7 +341,7 @@ gboolean GtkWindowSystem::on_decide_policy(WebKitWebView* view, WebKitPolicyDeci
             webkit_navigation_policy_decision_get_navigation_action(navigation);
         WebKitURIRequest* target = webkit_navigation_action_get_request(action);
         const char* uri = webkit_uri_request_get_uri(target);
-        if (uri == nullptr || !navigation_allowed(uri, system->m_prefixes[view])) {
+        if (uri == nullptr || !navigation_allowed(uri, window->local_origin_prefix())) {
             webkit_policy_decision_ignore(decision);
             return TRUE;
         }
@@ -354,32 +366,28 @@ Result<WebWindow*> GtkWindowSystem::create_window(const WindowSpec& spec) {
     if (m_windows.contains(spec.label)) {
         return fail("a window labelled " + spec.label + " already exists");
     }
-    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    const GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
     const std::string allowed = spec.local_origin_prefix + "*";
     const gchar* const allow_list[] = {allowed.c_str(), nullptr};
     for (const auto& script : spec.page_scripts) {
-        WebKitUserScript* user_script = webkit_user_script_new(
+        const UserScriptPtr user_script(webkit_user_script_new(
             script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
-        webkit_user_content_manager_add_script(content, user_script);
-        webkit_user_script_unref(user_script);
+            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr));
+        webkit_user_content_manager_add_script(content.get(), user_script.get());
     }
-    WebKitSettings* settings = webkit_settings_new_with_settings(
+    const GObjectPtr<WebKitSettings> settings(webkit_settings_new_with_settings(
         "enable-developer-extras", spec.developer_tools ? TRUE : FALSE,
         "enable-write-console-messages-to-stdout", FALSE,
         "javascript-can-open-windows-automatically", FALSE,
-        "enable-back-forward-navigation-gestures", FALSE, nullptr);
+        "enable-back-forward-navigation-gestures", FALSE, nullptr));
+    // Floating until the window takes it.
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_context.get(),
-                                              "user-content-manager", content, "settings", settings,
-                                              nullptr));
-    g_object_unref(content);
-    g_object_unref(settings);
+                                              "user-content-manager", content.get(), "settings",
+                                              settings.get(), nullptr));
     if (view == nullptr) {
         return fail("the web view could not be created");
     }
     g_object_set_data_full(G_OBJECT(view), k_label_key, g_strdup(spec.label.c_str()), g_free);
-    m_prefixes[view] = spec.local_origin_prefix;
-    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
     // Files dropped on the page would otherwise make the web view navigate to them.
     gtk_drag_dest_unset(GTK_WIDGET(view));
 
@@ -394,9 +402,14 @@ Result<WebWindow*> GtkWindowSystem::create_window(const WindowSpec& spec) {
     hints.min_height = spec.min_height;
     gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-    g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroyed), this);
 
-    auto handle = std::make_unique<GtkWebWindow>(spec.label, window, view);
+    auto handle =
+        std::make_unique<GtkWebWindow>(spec.label, spec.local_origin_prefix, window, view);
+    handle->keep_connection(
+        SignalConnection(view, "decide-policy", G_CALLBACK(on_decide_policy), handle.get()));
+    // The system outlives its windows, and with them this handler.
+    handle->keep_connection(
+        SignalConnection(window, "destroy", G_CALLBACK(on_window_destroyed), this));
     WebWindow* result = handle.get();
     m_windows[spec.label] = std::move(handle);
     gtk_widget_show_all(window);
@@ -415,14 +428,14 @@ Result<std::unique_ptr<WindowSystem>> create_gtk_window_system(const WebDataSpec
     if (!application_id.empty()) {
         set_application_id(application_id);
     }
-    WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+    const GObjectPtr<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(
         "base-data-directory", data.data_directory.c_str(), "base-cache-directory",
-        data.cache_directory.c_str(), nullptr);
-    if (manager == nullptr) {
+        data.cache_directory.c_str(), nullptr));
+    if (!manager) {
         return fail("the web view's data folder could not be set up");
     }
-    GObjectPtr<WebKitWebContext> context(webkit_web_context_new_with_website_data_manager(manager));
-    g_object_unref(manager);
+    GObjectPtr<WebKitWebContext> context(
+        webkit_web_context_new_with_website_data_manager(manager.get()));
     if (!context) {
         return fail("the web context could not be created");
     }
