@@ -4,10 +4,10 @@
 # kind the median, smallest and largest ratio of the pairs:
 #   RATIO export-content-check <median> min=<x> max=<y> runs=<n>          (PDF)
 #   RATIO export-content-check-csv <median> min=<x> max=<y> runs=<n>
-#   bench/export_check/run.sh [build folder]     (default: build-bench, configured for Release)
+#   bench/export_check/run.sh [build folder]     (default: build-release, configured for Release)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
-build=${1:-$root/build-bench}
+build=${1:-$root/build-release}
 runs=${QB_BENCH_RUNS:-9}
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQB_BUILD_BENCH=ON >/dev/null
