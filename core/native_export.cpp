@@ -65,11 +65,13 @@ void start_detached_retire(const ExportBroker& broker, NativeCallFactory<Outcome
         always_live(),
         std::move(factory),
         std::move(fallback)};
-    auto started = start_native_delivery(export_executor(), std::move(plan));
+    // Both halves on one strand, as a command's exchange has them.
+    const asio::any_io_executor strand = export_executor();
+    auto started = start_native_delivery(strand, std::move(plan));
     if (auto* wait = std::get_if<MobileWait<Outcome>>(&started)) {
         // The result is discarded: nobody waits for a retire.
         asio::co_spawn(
-            export_executor(),
+            strand,
             [](MobileWait<Outcome> retire) -> asio::awaitable<void> {
                 co_await wait_for_delivery(std::move(retire));
             }(std::move(*wait)),
@@ -102,7 +104,7 @@ ExportBrokerShared::ExportBrokerShared()
       clock(steady_monotonic_clock()) {}
 
 asio::any_io_executor export_executor() {
-    return webhost::AsyncRuntime::instance().executor();
+    return webhost::AsyncRuntime::instance().strand();
 }
 
 ExportResult<void> ensure_export_main_window(const webhost::Window& window) {

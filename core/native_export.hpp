@@ -125,7 +125,8 @@ class NativeExportBroker {
 template <typename T>
 using ExportResult = Result<T, ExportError>;
 
-// Where the broker's own tasks (deadline watchers, retire calls) run.
+// Where the broker's own tasks (deadline watchers, retire calls) run: a new strand of the
+// runtime for each.
 asio::any_io_executor export_executor();
 
 ExportResult<void> ensure_export_main_window(const webhost::Window& window);

@@ -8,6 +8,7 @@
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/io_context.hpp>
+#include <asio/strand.hpp>
 #include <functional>
 
 namespace qb::webhost {
@@ -22,10 +23,15 @@ class AsyncRuntime {
     // Runs `task` on a worker thread.
     void spawn(std::function<void()> task);
 
-    // Starts a coroutine on the workers, detached.
+    // Starts a coroutine on the workers, detached, on a strand of its own: the branches of an
+    // awaited `a || b` complete on any worker otherwise, and one branch's completion cancelling
+    // the other from a second thread races with it (the cancelled wait's channel may already be
+    // gone).
     void spawn(asio::awaitable<void> task) {
-        asio::co_spawn(m_io, std::move(task), asio::detached);
+        asio::co_spawn(asio::make_strand(m_io), std::move(task), asio::detached);
     }
+    // A strand on the workers, for a coroutine that a module spawns itself.
+    asio::any_io_executor strand() { return asio::make_strand(m_io); }
 
     AsyncRuntime(const AsyncRuntime&) = delete;
     AsyncRuntime& operator=(const AsyncRuntime&) = delete;
