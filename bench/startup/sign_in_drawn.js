@@ -1,7 +1,8 @@
 // Page script of the sign-in benchmark, the same for the program and for the floor. It reports,
 // in milliseconds since the navigation began, when the sign-in screen was drawn in its final
 // state: the submit button is there and enabled and the page has not changed for longer than
-// the restore's host calls take. The drawn time is the first frame after the last change.
+// the restore's host calls take. The drawn time is the first paint when the screen was complete
+// by then, else the first animation frame after the last change.
 // WebKit's own timings of the page (navigation and paint entries) come along, for the
 // break-down; it keeps none for the app: and ipc: schemes.
 (function () {
@@ -47,8 +48,12 @@
     performance.getEntriesByType("paint").forEach(function (entry) {
       paints[entry.name] = round(entry.startTime);
     });
+    // A screen complete before the first paint was drawn by that paint; WebKit times it, while
+    // the next animation frame may come a good while later.
+    var firstPaint = paints["first-contentful-paint"];
+    var drawn = firstPaint !== undefined && lastChange <= firstPaint ? firstPaint : drawnAt;
     var value = {
-      drawn: round(drawnAt),
+      drawn: round(drawn),
       page: round(navigation.responseEnd || 0),
       interactive: round(navigation.domInteractive || 0),
       contentLoaded: round(navigation.domContentLoadedEventEnd || 0),
