@@ -9,6 +9,9 @@ test("the deletion page informs only, sends nothing, and leads back to the accou
   await auth.byUi("core.auth.submit").click();
   await expect(page.locator('[data-harness="account"]')).toBeVisible();
   const requestsBefore = fake.apiLog().length;
+  // Every request the page starts from here on, in the order it starts them.
+  const started: string[] = [];
+  page.on("request", (request) => started.push(new URL(request.url()).pathname));
 
   await page.locator('[data-harness="to-deletion"]').click();
   await expect(page).toHaveURL(/#\/account\/deletion$/);
@@ -22,8 +25,14 @@ test("the deletion page informs only, sends nothing, and leads back to the accou
   await expect(back).toHaveText("我的账号");
   await expect(back.locator("svg")).toHaveAttribute("width", "16");
 
-  // Give a late request the chance to show up before asserting there was none.
-  await page.waitForTimeout(300);
+  // A request the page starts now comes after any it started while opening the page; once it
+  // is seen, so is every one before it, sent or still on its way.
+  const fence = "/__auth/?fence";
+  await Promise.all([
+    page.waitForEvent("request", (request) => request.url().endsWith(fence)),
+    page.evaluate((url) => void fetch(url), fence),
+  ]);
+  expect(started.filter((path) => path.startsWith("/api/"))).toEqual([]);
   expect(fake.apiLog()).toHaveLength(requestsBefore);
   expect(await page.evaluate(() => Object.keys(localStorage))).toEqual([]);
 

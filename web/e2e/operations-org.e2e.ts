@@ -3,6 +3,7 @@
 // closed dialog's late answer, and the dialog's keyboard use.
 import { expect, test } from "./support/fixtures";
 import { bodies, catalog, expectDialogKeyboard, openOperations, requests, ui, writes } from "./operations-support";
+import { nextFrames, requestEnd } from "./support/request-end";
 
 const open = (page: Parameters<typeof openOperations>[0], fake: Parameters<typeof openOperations>[1]) =>
   openOperations(page, fake, "#/operations/org", "sch.org.classList");
@@ -155,13 +156,18 @@ test.describe("class dialog", () => {
       { path: "/api/org/classes/c7-1/teachers", method: "GET", delayMs: 1500, data: [{ teacher_id: "t-ghost", teacher_name: "迟到的老师", subject: "数学" }] },
       { path: "/api/org/classes/c7-1/students", method: "GET", delayMs: 1500, data: [{ id: "s-ghost", name: "迟到的学生" }] },
     );
+    // The closed class's reads end one way or the other: answered late, or given up by the page.
+    const lateReadsEnded = Promise.all(
+      ["teachers", "students"].map((list) => requestEnd(page, (request) => new URL(request.url()).pathname === `/api/org/classes/c7-1/${list}`)),
+    );
     await ui(page, "sch.org.class.c7-1").click();
     await expect(ui(page, "sch.org.membersLoading")).toBeVisible();
     await page.keyboard.press("Escape");
     await ui(page, "sch.org.class.c7-2").click();
     await expect(ui(page, "sch.org.classDialog").getByRole("heading", { name: "七年级（2）班 · 班级详情" })).toBeVisible();
     await expect(ui(page, "sch.org.classRoster")).toContainText("王浩然");
-    await page.waitForTimeout(1800);
+    await lateReadsEnded;
+    await nextFrames(page);
     await expect(ui(page, "sch.org.classDialog")).not.toContainText("迟到");
     await expect(ui(page, "sch.org.classTeachers").locator("li")).toHaveText([/王老师\s*数学/]);
   });

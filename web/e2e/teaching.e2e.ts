@@ -2,6 +2,7 @@
 // the grade and subject filters, the class sheet, and the answers that must never show.
 import type { Page, Request } from "@playwright/test";
 import { expect, test, type Fake } from "./support/fixtures";
+import { nextFrames, requestEnd } from "./support/request-end";
 import { openInHostSignedIn, text, ui } from "./shell-app";
 
 const DRILLDOWN = "/api/dashboard/admin-drilldown";
@@ -70,18 +71,12 @@ test("an old answer delayed behind a newer one never shows", async ({ page, fake
   fake.override({ path: DRILLDOWN, data: stale, delayMs: 1200, times: 1 });
   const isStale = (request: Request) => new URL(request.url()).searchParams.get("grade") === "七年级";
   // The old request ends one way or the other: answered late, or given up by the page.
-  const staleEnded = new Promise<void>((resolve) => {
-    const ended = (request: Request) => {
-      if (isStale(request)) resolve();
-    };
-    page.on("requestfinished", ended);
-    page.on("requestfailed", ended);
-  });
+  const staleEnded = requestEnd(page, isStale);
   await ui(page, "sch.teaching.grade.0").click();
   await ui(page, "sch.teaching.gradeAll").click();
   await expect(page.locator("[data-class-id]")).toHaveCount(7);
   await staleEnded;
-  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  await nextFrames(page);
   await expect(page.locator('[data-class-id="stale"]')).toHaveCount(0);
   await expect(page.locator("[data-class-id]")).toHaveCount(7);
 });
