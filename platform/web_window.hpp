@@ -105,6 +105,9 @@ struct WebDataSpec {
     // Where the web view keeps local storage and caches; it persists across launches.
     std::string data_directory;
     std::string cache_directory;
+    // Where the page's downloads are saved, and the private folder they are fetched into first.
+    std::string download_directory;
+    std::string download_staging_directory;
 };
 
 class WindowSystem {

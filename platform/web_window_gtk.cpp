@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/desktop_identity_gtk.hpp"
+#include "platform/downloads_gtk.hpp"
 #include "platform/gobject_ptr.hpp"
 #include "platform/navigation_policy.hpp"
 
@@ -341,6 +342,10 @@ gboolean GtkWindowSystem::on_decide_policy(WebKitWebView* /*view*/, WebKitPolicy
             webkit_navigation_policy_decision_get_navigation_action(navigation);
         WebKitURIRequest* target = webkit_navigation_action_get_request(action);
         const char* uri = webkit_uri_request_get_uri(target);
+        if (uri != nullptr && saved_as_download(uri, window->local_origin_prefix())) {
+            webkit_policy_decision_download(decision);
+            return TRUE;
+        }
         if (uri == nullptr || !navigation_allowed(uri, window->local_origin_prefix())) {
             webkit_policy_decision_ignore(decision);
             return TRUE;
@@ -440,6 +445,9 @@ Result<std::unique_ptr<WindowSystem>> create_gtk_window_system(const WebDataSpec
         return fail("the web context could not be created");
     }
     webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    if (!data.download_directory.empty()) {
+        save_downloads(context.get(), {data.download_directory, data.download_staging_directory});
+    }
     return std::unique_ptr<WindowSystem>(new GtkWindowSystem(std::move(context)));
 }
 

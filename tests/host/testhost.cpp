@@ -2,14 +2,17 @@
 // window tests need. A page script (given with --page-script) runs in every page of the
 // application and reports back through the "qbtest" plugin, whose "report" command prints one
 // line "REPORT <json>" on standard output and, when asked, ends the program; its "echo_bytes"
-// command answers the bytes it was sent.
+// command answers the bytes it was sent; its "downloads" command answers the names in the user's
+// download folder and in the folder where downloads are staged.
 //
 //   quillbrook-school-testhost --data-dir DIR [--page-script FILE] [--timeout-ms N]
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -50,7 +53,27 @@ bool parse(int argc, char** argv, Options& options) {
     return (argc % 2) == 1 && !options.data_dir.empty();
 }
 
-bool report(qb::webhost::App& app, qb::webhost::Call& call) {
+std::string staging_directory(const Options& options) {
+    return options.data_dir + "/download-staging";
+}
+
+qb::webhost::Json names_in(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+        names.push_back(std::filesystem::relative(it->path(), folder).string());
+    }
+    std::sort(names.begin(), names.end());
+    return qb::webhost::Json(names);
+}
+
+bool report(const Options& options, qb::webhost::App& app, qb::webhost::Call& call) {
+    if (call.command() == "downloads") {
+        call.resolve(qb::webhost::Json{{"saved", names_in(qb::platform::user_download_directory())},
+                                       {"staged", names_in(staging_directory(options))}});
+        return true;
+    }
     if (call.command() == "echo_bytes") {
         qb::SecureBytes copy(call.payload().begin(), call.payload().end());
         call.resolve_bytes(std::move(copy));
@@ -85,14 +108,17 @@ int main(int argc, char** argv) {
     }
     qb::app::StartupHooks hooks;
     hooks.window_system = [&options]() -> qb::Result<std::unique_ptr<qb::platform::WindowSystem>> {
-        qb::platform::WebDataSpec data{options.data_dir + "/data", options.data_dir + "/cache"};
+        qb::platform::WebDataSpec data{options.data_dir + "/data", options.data_dir + "/cache",
+                                       qb::platform::user_download_directory(),
+                                       staging_directory(options)};
         QB_TRY(qb::platform::make_private_directories(data.data_directory));
         QB_TRY(qb::platform::make_private_directories(data.cache_directory));
         return qb::platform::create_gtk_window_system(data, qb::app::k_identifier);
     };
     hooks.build_context = []() -> qb::Result<qb::webhost::Context> {
         QB_TRY_ASSIGN(qb::webhost::Context context, qb::app::build_context());
-        for (const char* command : {"plugin:qbtest|report", "plugin:qbtest|echo_bytes"}) {
+        for (const char* command :
+             {"plugin:qbtest|report", "plugin:qbtest|echo_bytes", "plugin:qbtest|downloads"}) {
             context.permissions.allowed[command] = {
                 qb::webhost::CommandGrant{qb::webhost::ExecutionContext::Local, {"*"}, {}, {}}};
         }
@@ -103,7 +129,10 @@ int main(int argc, char** argv) {
         if (!options.page_script.empty()) {
             script = options.page_script;
         }
-        builder.plugin(qb::webhost::Plugin{"qbtest", script, nullptr, report});
+        builder.plugin(qb::webhost::Plugin{
+            "qbtest", script, nullptr, [&options](qb::webhost::App& app, qb::webhost::Call& call) {
+                return report(options, app, call);
+            }});
     };
     qb::testing::end_after(std::chrono::milliseconds(options.timeout_ms), "testhost");
     return qb::app::run_application_with(hooks);

@@ -35,5 +35,26 @@ TEST(NavigationPolicy, only_the_application_origin_is_allowed) {
     EXPECT_FALSE(navigation_allowed("app://localhost/index.html", ""));
 }
 
+TEST(NavigationPolicy, only_the_application_own_blobs_are_saved_as_downloads) {
+    constexpr std::string_view k_prefix = "app://localhost/";
+    const struct {
+        const char* uri;
+        bool saved;
+    } cases[] = {
+        {"blob:app://localhost/0b6f3c1e-1d2a-4c3b-9e8f-5a6b7c8d9e0f", true},
+        {"blob:https://example.invalid/0b6f3c1e-1d2a-4c3b-9e8f-5a6b7c8d9e0f", false},
+        {"blob:app://localhost.example.invalid/0b6f3c1e", false},
+        {"blob:null/0b6f3c1e", false},
+        {"app://localhost/index.html", false},
+        {"data:text/csv,a", false},
+        {"blob:", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.uri);
+        EXPECT_EQ(saved_as_download(c.uri, k_prefix), c.saved);
+    }
+    EXPECT_FALSE(saved_as_download("blob:app://localhost/0b6f3c1e", ""));
+}
+
 }  // namespace
 }  // namespace qb::platform

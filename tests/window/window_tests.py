@@ -534,6 +534,80 @@ def case_desktop_identity(runner):
     assert pixels[0] >> 24 == 0 and pixels[64 * 128 + 64] >> 24 == 255, "the icon is not the program's tile"
 
 
+# Suggested names as a page may give them, and what each must become in the download folder.
+DOWNLOADS = [
+    ("teachers.csv", "first export", "teachers.csv"),
+    ("teachers.csv", "second export", "teachers (1).csv"),
+    ("../x.csv", "climbing", "x.csv"),
+    (".hidden", "hidden", None),
+    ("a/b", "nested", None),
+    ("", "unnamed", None),
+    ("..", "parent", None),
+]
+
+
+def case_csv_download_lands_in_the_download_folder(runner):
+    """A page's CSV link download is saved whole in the user's download folder under a plain new
+    name, even though the page revokes its blob a second later."""
+    downloads = os.path.join(runner.home, "Downloads-%d" % time.time_ns())
+    os.makedirs(os.path.join(runner.home, "config"), exist_ok=True)
+    with open(os.path.join(runner.home, "config", "user-dirs.dirs"), "w", encoding="utf-8") as out:
+        out.write('XDG_DOWNLOAD_DIR="%s"\n' % downloads)
+    script = page_script("""
+  if (location.pathname !== "/index.html") return;
+  window.addEventListener("load", async function () {
+    var host = window.__QB_HOST__;
+    var downloads = %s;
+    for (var i = 0; i < downloads.length; i++) {
+      var url = URL.createObjectURL(new Blob(["\\uFEFF" + downloads[i][1]], { type: "text/csv;charset=utf-8" }));
+      var link = document.createElement("a");
+      link.href = url;
+      link.download = downloads[i][0];
+      link.rel = "noopener";
+      link.style.display = "none";
+      document.body.appendChild(link);
+      link.click();
+      link.remove();
+      setTimeout(URL.revokeObjectURL.bind(URL, url), 1000);
+      var listed;
+      for (var waited = 0; waited < 30000; waited += 100) {
+        listed = await host.invoke("plugin:qbtest|downloads");
+        if (listed.saved.length > i && listed.staged.length === 0) break;
+        await wait(100);
+      }
+      await report({ step: i, saved: listed.saved, staged: listed.staged, href: location.href });
+    }
+    await report({ quit: true });
+  });
+""" % json.dumps([[name, text] for name, text, _ in DOWNLOADS]))
+    reports, status, errors = runner.launch(script, os.path.join(runner.home, "downloads"), timeout_ms=120000)
+    assert status == 0, "exit status %s: %s %s" % (status, reports, errors[-2000:])
+    steps = [r for r in reports if "step" in r]
+    assert len(steps) == len(DOWNLOADS), reports
+    saved = []
+    for (suggested, text, expected), step in zip(DOWNLOADS, steps):
+        assert step["href"] == "app://localhost/index.html" and step["staged"] == [], step
+        new = [name for name in step["saved"] if name not in saved]
+        assert len(new) == 1, "%r gave %s" % (suggested, step["saved"])
+        name = new[0]
+        assert expected is None or name == expected, "%r was saved as %r" % (suggested, name)
+        assert not name.startswith(".") and "/" not in name, "%r was saved as %r" % (suggested, name)
+        with open(os.path.join(downloads, name), "rb") as saved_file:
+            assert saved_file.read() == ("\ufeff" + text).encode(), name
+        saved.append(name)
+    with open(os.path.join(downloads, "teachers.csv"), "rb") as first:
+        assert first.read() == "\ufefffirst export".encode(), "the first export was changed"
+    escaped = []
+    for folder, _, files in os.walk(runner.home):
+        for file_name in files:
+            path = os.path.join(folder, file_name)
+            if not path.startswith(downloads + os.sep) and os.path.isfile(path):
+                with open(path, "rb") as other:
+                    if other.read(3) == "\ufeff".encode():
+                        escaped.append(path)
+    assert escaped == [], "a download was written outside its folder: %s" % escaped
+
+
 CASES = {
     "boot": case_boot,
     "export_and_share_are_switched_off": case_export_and_share_are_switched_off,
@@ -543,6 +617,7 @@ CASES = {
     "invoke_key_stays_hidden": case_invoke_key_stays_hidden,
     "zoom_keys_do_not_zoom": case_zoom_keys_do_not_zoom,
     "desktop_identity": case_desktop_identity,
+    "csv_download_lands_in_the_download_folder": case_csv_download_lands_in_the_download_folder,
 }
 
 
