@@ -4,6 +4,7 @@
 #include <asio/detached.hpp>
 #include <asio/experimental/awaitable_operators.hpp>
 #include <asio/steady_timer.hpp>
+#include <asio/strand.hpp>
 #include <limits>
 
 #include "core/file_texts.hpp"
@@ -207,8 +208,10 @@ asio::awaitable<void> watch_file_deadline(std::shared_ptr<NativeFileBroker> brok
 
 void start_file_deadline_watcher(const asio::any_io_executor& runtime,
                                  std::shared_ptr<NativeFileBroker> broker, OperationHandle handle) {
-    asio::co_spawn(runtime, watch_file_deadline(std::move(broker), std::move(handle)),
-                   asio::detached);
+    // On a strand of its own: the two sides of the watcher's `||` may otherwise finish and
+    // cancel each other from two workers at once.
+    asio::co_spawn(asio::make_strand(runtime),
+                   watch_file_deadline(std::move(broker), std::move(handle)), asio::detached);
 }
 
 }  // namespace qb::core
