@@ -9,12 +9,15 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build=${1:-$root/build-release}
 runs=${QB_BENCH_RUNS:-9}
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQB_BUILD_BENCH=ON >/dev/null
-fi
-ninja -C "$build" -j4 export_check_bench export_check_floor >/dev/null
+# Builds nothing: the two programs come from an optimised build made beforehand.
 ours="$build/bench/export_check/export_check_bench"
 floor="$build/bench/export_check/export_check_floor"
+for program in "$ours" "$floor"; do
+  if [ ! -x "$program" ]; then
+    echo "missing $program: build $build with -DCMAKE_BUILD_TYPE=Release -DQB_BUILD_BENCH=ON" >&2
+    exit 1
+  fi
+done
 
 for kind in pdf csv; do
   ratios=()
