@@ -1,6 +1,6 @@
 // The agents and devices sub-pages: the print and scan agents linked by a one-time pairing code,
 // and the school's own scanners, printers and multifunction devices.
-import { formatDateTime, translate, useVisualViewport, type ShellContext } from "@quillbrook/core";
+import { formatDateTime, translate, type ShellContext } from "@quillbrook/core";
 import { Badge, BidiText, Button, Card, EmptyState, HairlineItem, HairlineList } from "@quillbrook/design-system";
 import { useState, type FormEvent } from "react";
 import {
@@ -59,7 +59,6 @@ export function AgentsAndDevicesPanel({ ctx, mode }: { ctx: ShellContext; mode: 
   const [formOpen, setFormOpen] = useState(false);
   const [form, setForm] = useState(emptyForm);
   const [removing, setRemoving] = useState<SchoolDevice | null>(null);
-  const { keyboardInset } = useVisualViewport();
 
   const data = load.data;
   const field = (name: keyof DeviceFormFields) => (value: string) => setForm((current) => ({ ...current, [name]: value }));
@@ -263,7 +262,6 @@ export function AgentsAndDevicesPanel({ ctx, mode }: { ctx: ShellContext; mode: 
         onConfirm={confirmRemove}
         onCancel={() => setRemoving(null)}
         uiId={`${UI}.confirmRemoveDevice`}
-        vvOffsetPx={keyboardInset}
       />
     </>
   );

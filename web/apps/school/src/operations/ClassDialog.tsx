@@ -1,6 +1,6 @@
 // The class dialog of the organisation panel: the class's name and grade, its subject teachers
 // and its roster.
-import { translate } from "@quillbrook/core";
+import { translate, useVisualViewport } from "@quillbrook/core";
 import { BidiText, Button, HairlineItem, HairlineList, Modal } from "@quillbrook/design-system";
 import type { FormEvent } from "react";
 import type { ClassStudent, ClassTeacher, SchoolClass, SchoolUser } from "../school-api";
@@ -16,7 +16,7 @@ export interface ClassMembers {
 
 interface ClassDialogProps {
   locale: string;
-  openClass: SchoolClass | null;
+  openClass: SchoolClass;
   edit: ClassFields;
   onEdit: (fields: ClassFields) => void;
   onSaveClass: () => void;
@@ -33,11 +33,13 @@ interface ClassDialogProps {
   onRemoveStudent: (student: ClassStudent) => void;
   busy: string | null;
   onClose: () => void;
-  vvOffsetPx: number;
 }
 
 export function ClassDialog(props: ClassDialogProps) {
   const { locale, openClass, edit, members, membersLoading, busy, assignment } = props;
+  // Only the open dialog needs the keyboard inset; watching it from here spares the panel a
+  // forced layout each time it is drawn.
+  const { keyboardInset } = useVisualViewport();
   const submit = (handler: () => void) => (event: FormEvent) => {
     event.preventDefault();
     handler();
@@ -46,11 +48,11 @@ export function ClassDialog(props: ClassDialogProps) {
   const students = members?.students ?? [];
   return (
     <Modal
-      open={openClass !== null}
+      open
       onClose={props.onClose}
-      title={openClass !== null ? `${openClass.name} · 班级详情` : ""}
+      title={`${openClass.name} · 班级详情`}
       closeAriaLabel={translate(locale, "common.close")}
-      vvOffsetPx={props.vvOffsetPx}
+      vvOffsetPx={keyboardInset}
       data-ui-id={`${UI}.classDialog`}
     >
       <div className="vq-stack-lg">

@@ -1,5 +1,5 @@
 // A confirmation asked before an action that cannot be taken back, naming what it acts on.
-import { translate } from "@quillbrook/core";
+import { translate, useVisualViewport } from "@quillbrook/core";
 import { Button, Modal } from "@quillbrook/design-system";
 import type { ReactNode } from "react";
 
@@ -13,18 +13,24 @@ interface ConfirmDialogProps {
   onConfirm: () => void;
   onCancel: () => void;
   uiId: string;
-  vvOffsetPx?: number;
 }
 
 export function ConfirmDialog(props: ConfirmDialogProps) {
+  return props.question !== null ? <OpenConfirmDialog {...props} /> : null;
+}
+
+function OpenConfirmDialog(props: ConfirmDialogProps) {
   const { locale, question, busy, onConfirm, onCancel, uiId } = props;
+  // Only the open dialog needs the keyboard inset; watching it from here spares the panel a
+  // forced layout each time it is drawn.
+  const { keyboardInset } = useVisualViewport();
   return (
     <Modal
-      open={question !== null}
+      open
       onClose={onCancel}
       title={props.title}
       closeAriaLabel={translate(locale, "common.close")}
-      vvOffsetPx={props.vvOffsetPx}
+      vvOffsetPx={keyboardInset}
       data-ui-id={uiId}
       footer={
         <div className="vq-row">

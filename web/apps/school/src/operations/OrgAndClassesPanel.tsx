@@ -1,6 +1,6 @@
 // The organisation sub-page: the school profile, new classes, the class list, and the class
 // dialog with its name, subject teachers and roster.
-import { translate, useVisualViewport, type ShellContext } from "@quillbrook/core";
+import { translate, type ShellContext } from "@quillbrook/core";
 import { Button, Card, EmptyState, HairlineItem, HairlineList, Icon } from "@quillbrook/design-system";
 import { useEffect, useRef, useState, type FormEvent } from "react";
 import {
@@ -45,7 +45,6 @@ export function OrgAndClassesPanel({ ctx }: { ctx: ShellContext }) {
   const load = useLatestLoad((signal) => loadOrganisation(api, schoolId, signal), [api, schoolId], schoolId);
   const actions = usePanelActions(locale);
   const { busy, run, setNotice, setError, live, fail } = actions;
-  const { keyboardInset } = useVisualViewport();
 
   const [profile, setProfile] = useState(emptyProfile);
   const [newClass, setNewClass] = useState({ name: "", grade: "", headteacherId: "" });
@@ -284,26 +283,27 @@ export function OrgAndClassesPanel({ ctx }: { ctx: ShellContext }) {
           )}
         </section>
       </LoadGate>
-      <ClassDialog
-        locale={locale}
-        openClass={shownClass}
-        edit={edit}
-        onEdit={setEdit}
-        onSaveClass={saveClass}
-        members={members}
-        membersLoading={membersLoading}
-        activeTeachers={activeTeachers}
-        assignment={assignment}
-        onAssignment={setAssignment}
-        onAssign={assign}
-        onUnassign={unassign}
-        confirmingStudent={confirmingStudent}
-        onAskRemoveStudent={setConfirmingStudent}
-        onRemoveStudent={removeStudent}
-        busy={busy}
-        onClose={close}
-        vvOffsetPx={keyboardInset}
-      />
+      {shownClass !== null ? (
+        <ClassDialog
+          locale={locale}
+          openClass={shownClass}
+          edit={edit}
+          onEdit={setEdit}
+          onSaveClass={saveClass}
+          members={members}
+          membersLoading={membersLoading}
+          activeTeachers={activeTeachers}
+          assignment={assignment}
+          onAssignment={setAssignment}
+          onAssign={assign}
+          onUnassign={unassign}
+          confirmingStudent={confirmingStudent}
+          onAskRemoveStudent={setConfirmingStudent}
+          onRemoveStudent={removeStudent}
+          busy={busy}
+          onClose={close}
+        />
+      ) : null}
     </div>
   );
 }

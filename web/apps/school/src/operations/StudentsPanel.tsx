@@ -1,7 +1,7 @@
 // The students sub-page: new accounts one by one or by CSV import, the one-time activation codes
 // they get, renewed and restored codes, password resets, enabling and disabling, the roster export
 // and the searchable student list.
-import { ONE_TIME_CODES_ATTRIBUTE, useVisualViewport, type ShellContext } from "@quillbrook/core";
+import { ONE_TIME_CODES_ATTRIBUTE, type ShellContext } from "@quillbrook/core";
 import { BidiText, Button, Card, HairlineItem, HairlineList } from "@quillbrook/design-system";
 import { useCallback, useEffect, useRef, useState, type FormEvent } from "react";
 import {
@@ -32,7 +32,6 @@ export function StudentsPanel({ ctx }: { ctx: ShellContext }) {
   const load = useLatestLoad((signal) => loadStudents(api, schoolId, signal), [api, schoolId], schoolId);
   const actions = usePanelActions(locale);
   const { busy, run, setNotice, setError } = actions;
-  const { keyboardInset } = useVisualViewport();
 
   const [search, setSearch] = useState("");
   const [student, setStudent] = useState(emptyStudent);
@@ -248,7 +247,6 @@ export function StudentsPanel({ ctx }: { ctx: ShellContext }) {
         onConfirm={() => confirmingReset !== null && resetPassword(confirmingReset)}
         onCancel={() => setConfirmingReset(null)}
         uiId={`${UI}.confirmReset`}
-        vvOffsetPx={keyboardInset}
       />
     </div>
   );
