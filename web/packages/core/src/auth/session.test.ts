@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
-import { createFakeFetch, ok, PAGE_ORIGIN, refusal, settle, type ScriptedAnswer } from "../http/fake-fetch.test-support";
+import { createFakeFetch, failure, ok, PAGE_ORIGIN, refusal, settle, type ScriptedAnswer } from "../http/fake-fetch.test-support";
 import { createSession, type Session } from "./session";
 import type { SessionSnapshot } from "./session-core";
 import type { VaultOperations, VaultPutRecord } from "./vault";
@@ -54,15 +54,6 @@ function setup(routes: Record<string, ScriptedAnswer | ((r: never) => ScriptedAn
   const snapshots: SessionSnapshot[] = [];
   session.subscribe(() => snapshots.push(session.getSnapshot()));
   return { service, session, snapshots };
-}
-
-async function failure(promise: Promise<unknown>): Promise<Record<string, unknown>> {
-  try {
-    await promise;
-  } catch (error) {
-    return error as Record<string, unknown>;
-  }
-  throw new Error("expected a failure");
 }
 
 function gate() {

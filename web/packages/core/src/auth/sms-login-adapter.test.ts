@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import {
   createFakeFetch,
+  failure,
   ok,
   PAGE_ORIGIN,
   refusal,
@@ -46,15 +47,6 @@ function setup(routes: Record<string, Route> = {}, vault: VaultOperations | null
   });
   const session = createSessionWithSms("school", { fetch: service.fetch, vault });
   return { service, session };
-}
-
-async function failure(promise: Promise<unknown>): Promise<Record<string, unknown>> {
-  try {
-    await promise;
-  } catch (error) {
-    return error as Record<string, unknown>;
-  }
-  throw new Error("expected a failure");
 }
 
 const bodyOf = (request: { body: unknown }) => JSON.parse(String(request.body)) as unknown;

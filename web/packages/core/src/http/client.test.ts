@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { supersededError } from "../auth/errors";
 import { createHttpClient } from "./client";
-import { createFakeFetch, ok, PAGE_ORIGIN, refusal, settle, streamOf, type ScriptedAnswer } from "./fake-fetch.test-support";
+import { createFakeFetch, failure, ok, PAGE_ORIGIN, refusal, settle, stalledStream, streamOf, type ScriptedAnswer } from "./fake-fetch.test-support";
 import { clockOffset, resetClockOffset } from "./timeSync";
 
 function makeClient(routes: Record<string, ScriptedAnswer> = {}) {
@@ -22,15 +22,6 @@ function makeClient(routes: Record<string, ScriptedAnswer> = {}) {
     inFlight.clear();
   };
   return { service, send, inFlight, supersede };
-}
-
-async function failure(promise: Promise<unknown>): Promise<Record<string, unknown>> {
-  try {
-    await promise;
-  } catch (error) {
-    return error as Record<string, unknown>;
-  }
-  throw new Error("expected a failure");
 }
 
 beforeEach(() => {
@@ -240,20 +231,12 @@ describe("aborts, generations and time limits", () => {
 
   test("a body that stalls mid-way times out and its reader is cancelled", async () => {
     vi.useFakeTimers();
-    let cancelled = false;
-    const body = new ReadableStream<Uint8Array>({
-      start(controller) {
-        controller.enqueue(new TextEncoder().encode('{"ok":true,'));
-      },
-      cancel() {
-        cancelled = true;
-      },
-    });
+    const { body, cancelled } = stalledStream('{"ok":true,');
     const { send } = makeClient({ "/api/x": { raw: body } });
     const pending = failure(send({ path: "/api/x" }));
     await vi.advanceTimersByTimeAsync(15_000);
     expect(await pending).toMatchObject({ code: "REQUEST_TIMEOUT" });
-    expect(cancelled).toBe(true);
+    expect(cancelled()).toBe(true);
   });
 });
 
@@ -343,15 +326,7 @@ describe("streams", () => {
   });
 
   test("a stream fails with SESSION_SUPERSEDED when the generation changes while it is read", async () => {
-    let cancelled = false;
-    const body = new ReadableStream<Uint8Array>({
-      start(controller) {
-        controller.enqueue(new TextEncoder().encode("data: a\n\n"));
-      },
-      cancel() {
-        cancelled = true;
-      },
-    });
+    const { body, cancelled } = stalledStream("data: a\n\n");
     const { send, supersede } = makeClient({ "/api/events": { raw: body } });
     const response = await send({ path: "/api/events", token: "t", generation: 1, kind: "sse" });
     const reader = (response.body as ReadableStream<Uint8Array>).getReader();
@@ -359,7 +334,7 @@ describe("streams", () => {
     const next = reader.read();
     supersede();
     await expect(next).rejects.toMatchObject({ code: "SESSION_SUPERSEDED" });
-    expect(cancelled).toBe(true);
+    expect(cancelled()).toBe(true);
   });
 
   test("a stream's failed status is mapped from its body", async () => {

@@ -1,6 +1,6 @@
 import { describe, expect, test } from "vitest";
 import { readEventStream } from "./eventStream";
-import { streamOf } from "./fake-fetch.test-support";
+import { stalledStream, streamOf } from "./fake-fetch.test-support";
 import type { SseEvent } from "./types";
 
 async function eventsOf(...pieces: Array<string | Uint8Array>): Promise<SseEvent[]> {
@@ -36,15 +36,7 @@ describe("readEventStream", () => {
   });
 
   test("the caller's signal cancels the reader", async () => {
-    let cancelled = false;
-    const body = new ReadableStream<Uint8Array>({
-      start(controller) {
-        controller.enqueue(new TextEncoder().encode("data: a\n\n"));
-      },
-      cancel() {
-        cancelled = true;
-      },
-    });
+    const { body, cancelled } = stalledStream("data: a\n\n");
     const controller = new AbortController();
     const events: SseEvent[] = [];
     const done = readEventStream(new Response(body), (event) => {
@@ -53,6 +45,6 @@ describe("readEventStream", () => {
     }, controller.signal);
     await done;
     expect(events).toHaveLength(1);
-    expect(cancelled).toBe(true);
+    expect(cancelled()).toBe(true);
   });
 });

@@ -118,6 +118,30 @@ export function streamOf(...pieces: Array<string | Uint8Array>): ReadableStream<
   });
 }
 
+/** A body stream that yields `piece`, then never another nor its end; it notes being cancelled. */
+export function stalledStream(piece: string): { body: ReadableStream<Uint8Array>; cancelled: () => boolean } {
+  let cancelled = false;
+  const body = new ReadableStream<Uint8Array>({
+    start(controller) {
+      controller.enqueue(new TextEncoder().encode(piece));
+    },
+    cancel() {
+      cancelled = true;
+    },
+  });
+  return { body, cancelled: () => cancelled };
+}
+
+/** The reason `promise` rejects with; throws when it fulfils instead. */
+export async function failure(promise: Promise<unknown>): Promise<Record<string, unknown>> {
+  try {
+    await promise;
+  } catch (error) {
+    return error as Record<string, unknown>;
+  }
+  throw new Error("expected a failure");
+}
+
 /** Resolves after pending promise callbacks have run. */
 export async function settle(rounds = 10): Promise<void> {
   for (let index = 0; index < rounds; index += 1) await Promise.resolve();
