@@ -1,6 +1,7 @@
 // The organisation panel's forms: list texts, time-zone choices, and the bodies of the profile,
 // class and assignment writes.
 import { serviceContract } from "@quillbrook/core";
+import type { ProfileFields as ProfileBody } from "../school-api";
 import { accept, refuse, trimmedFields, type Checked } from "./fieldRules";
 
 export const LIST_JOINER = "、";
@@ -35,15 +36,6 @@ export interface ProfileFields {
   grades: string;
   subjects: string;
   timezone: string;
-}
-
-export interface ProfileBody {
-  name: string;
-  stage: string;
-  region: string;
-  grades: string[];
-  subjects: string[];
-  school_timezone: string;
 }
 
 export function profileBody(fields: ProfileFields, defaultTimeZone: string): Checked<ProfileBody> {

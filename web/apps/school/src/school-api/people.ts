@@ -123,14 +123,18 @@ export function readSchoolUser(value: unknown, schoolId: string): SchoolUser {
   };
 }
 
-export interface SchoolProfile {
-  id: string;
+/** What the administrator edits of the school profile, as it is sent. */
+export interface ProfileFields {
   name: string;
   stage: string;
   region: string;
   grades: string[];
   subjects: string[];
   school_timezone: string;
+}
+
+export interface SchoolProfile extends ProfileFields {
+  id: string;
   created_at: string;
 }
 

@@ -17,7 +17,15 @@ import { downloadCsv } from "./csv";
 import { readAgentStatus, readDeviceList, readSchoolDevice, type AgentStatus, type DeviceType, type SchoolDevice } from "./devices";
 import { readDrilldown, type Drilldown, type EnrolledCounts } from "./drilldown";
 import { below, idSegment, subjectSegment, trimmedOrNone, withQuery } from "./paths";
-import { readSchoolClass, readSchoolProfile, readSchoolUser, type SchoolClass, type SchoolProfile, type SchoolUser } from "./people";
+import {
+  readSchoolClass,
+  readSchoolProfile,
+  readSchoolUser,
+  type ProfileFields,
+  type SchoolClass,
+  type SchoolProfile,
+  type SchoolUser,
+} from "./people";
 import { count, flag, object, readList, requiredText, stringOrNull, text } from "./values";
 
 const {
@@ -148,15 +156,6 @@ export async function loadOrganisation(
     readTeacherList(api, schoolId, signal),
   ]);
   return { profile: readSchoolProfile(profile, schoolId), classes, teachers };
-}
-
-export interface ProfileFields {
-  name: string;
-  stage: string;
-  region: string;
-  grades: string[];
-  subjects: string[];
-  school_timezone: string;
 }
 
 export async function saveProfile(api: RequestClient, schoolId: string, fields: ProfileFields): Promise<SchoolProfile> {
