@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -120,6 +121,8 @@ class WindowSystem {
 
     // Main thread, inside the running loop.
     virtual Result<WebWindow*> create_window(const WindowSpec& spec) = 0;
+    // Main thread. Nothing once the window has been destroyed (closed by the user, say).
+    virtual WebWindow* find_window(std::string_view label) = 0;
 
     // Runs the event loop on the calling thread; `on_ready` runs once the loop is running. Returns
     // the loop's exit code once the last window has closed or quit() was called.

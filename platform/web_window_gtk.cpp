@@ -254,6 +254,11 @@ class GtkWindowSystem final : public WindowSystem {
 
     void post(std::function<void()> task) override { post_to_default_context(std::move(task)); }
 
+    WebWindow* find_window(std::string_view label) override {
+        const auto found = m_windows.find(label);
+        return found == m_windows.end() ? nullptr : found->second.get();
+    }
+
     bool on_main_thread() const override { return std::this_thread::get_id() == m_main_thread; }
 
     void park(GObjectPtr<WebKitURISchemeRequest> request) {
@@ -274,7 +279,7 @@ class GtkWindowSystem final : public WindowSystem {
 
     GObjectPtr<WebKitWebContext> m_context;
     std::vector<std::unique_ptr<SchemeSlot>> m_schemes;
-    std::map<std::string, std::unique_ptr<GtkWebWindow>> m_windows;
+    std::map<std::string, std::unique_ptr<GtkWebWindow>, std::less<>> m_windows;
     std::deque<GObjectPtr<WebKitURISchemeRequest>> m_parked;
     std::atomic<int> m_exit_code{0};
     std::thread::id m_main_thread;

@@ -135,6 +135,20 @@ void HeadlessWindowSystem::send(PageRequest request, std::function<void(SchemeRe
     });
 }
 
+WebWindow* HeadlessWindowSystem::find_window(std::string_view label) {
+    const auto found = m_windows.find(label);
+    return found == m_windows.end() ? nullptr : found->second.get();
+}
+
+bool HeadlessWindowSystem::close_window(const std::string& label) {
+    return m_windows.erase(label) > 0;
+}
+
+std::size_t HeadlessWindowSystem::queued() const {
+    std::lock_guard lock(m_mutex);
+    return m_tasks.size();
+}
+
 HeadlessWindow* HeadlessWindowSystem::window(const std::string& label) {
     auto found = m_windows.find(label);
     return found == m_windows.end() ? nullptr : found->second.get();

@@ -47,6 +47,7 @@ class HeadlessWindowSystem final : public WindowSystem {
 
     void register_scheme(const std::string& scheme, SchemeHandler handler) override;
     Result<WebWindow*> create_window(const WindowSpec& spec) override;
+    WebWindow* find_window(std::string_view label) override;
     int run(std::function<void()> on_ready) override;
     void quit(int exit_code) override;
     void post(std::function<void()> task) override;
@@ -70,6 +71,11 @@ class HeadlessWindowSystem final : public WindowSystem {
 
     // Loop thread only.
     HeadlessWindow* window(const std::string& label);
+    // Destroys the window as a user closing it would; false when there is none.
+    bool close_window(const std::string& label);
+
+    // How many posted tasks wait for the loop, not counting the one it runs now.
+    std::size_t queued() const;
 
     // How many requests were dropped unanswered so far.
     std::size_t dropped() const;
@@ -82,7 +88,7 @@ class HeadlessWindowSystem final : public WindowSystem {
     int m_exit_code = 0;
     std::thread::id m_loop_thread;
     std::map<std::string, SchemeHandler> m_schemes;
-    std::map<std::string, std::unique_ptr<HeadlessWindow>> m_windows;
+    std::map<std::string, std::unique_ptr<HeadlessWindow>, std::less<>> m_windows;
     std::shared_ptr<std::atomic<std::size_t>> m_dropped;
 };
 

@@ -224,7 +224,7 @@ void App::on_ready() {
         if (!created) {
             fatal("setting up the application failed: " + created.error().message);
         }
-        m_windows[config.label] = std::make_shared<Window>(config.label, *created, *m_system);
+        m_windows[config.label] = std::make_shared<Window>(config.label, *m_system);
     }
     if (m_setup) {
         if (auto done = m_setup(*this); !done) {

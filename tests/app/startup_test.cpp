@@ -116,6 +116,7 @@ class WithoutWindows final : public platform::WindowSystem {
     Result<platform::WebWindow*> create_window(const platform::WindowSpec& /*spec*/) override {
         return fail("the web view could not be created");
     }
+    platform::WebWindow* find_window(std::string_view /*label*/) override { return nullptr; }
     int run(std::function<void()> on_ready) override { return m_inner.run(std::move(on_ready)); }
     void quit(int exit_code) override { m_inner.quit(exit_code); }
     void post(std::function<void()> task) override { m_inner.post(std::move(task)); }
