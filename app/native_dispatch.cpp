@@ -9,6 +9,8 @@
 #include "core/native_export_commands.hpp"
 #include "core/native_export_share.hpp"
 #include "core/native_files.hpp"
+#include "core/native_lan.hpp"
+#include "core/native_print.hpp"
 #include "core/save_target.hpp"
 
 namespace qb::app {
@@ -16,6 +18,8 @@ namespace {
 
 using core::NativeExportBroker;
 using core::NativeFileBroker;
+using core::NativeLanBroker;
+using core::NativePrintBroker;
 
 // In the order in which the names are compared. A new command is one row here and its body in
 // its broker's module.
@@ -33,16 +37,23 @@ constexpr std::array<NativeCommand, 29> k_commands{{
                                                              {"operationId", "generation"}),
     inline_command<core::native_read_selected_image, NativeFileBroker>(
         "native_read_selected_image", {"operationId", "generation", "ticket"}),
-    unbuilt_command("native_print_capabilities"),
-    unbuilt_command("native_select_print_settings"),
-    unbuilt_command("native_commit_print"),
-    unbuilt_command("native_cancel_print"),
-    unbuilt_command("native_lan_capabilities"),
-    unbuilt_command("native_lan_begin"),
-    unbuilt_command("native_lan_discover"),
-    unbuilt_command("native_lan_manual_target"),
-    unbuilt_command("native_lan_probe"),
-    unbuilt_command("native_lan_cancel"),
+    inline_command<core::native_print_capabilities>("native_print_capabilities"),
+    task_command<core::native_select_print_settings, NativePrintBroker>(
+        "native_select_print_settings", {"operationId", "title", "contentBase64", "sha256"}),
+    task_command<core::native_commit_print, NativePrintBroker>("native_commit_print",
+                                                               {"operationId", "ticket"}),
+    inline_command<core::native_cancel_print, NativePrintBroker>("native_cancel_print",
+                                                                 {"operationId"}),
+    inline_command<core::native_lan_capabilities>("native_lan_capabilities"),
+    task_command<core::native_lan_begin, NativeLanBroker>("native_lan_begin", {"operationId"}),
+    task_command<core::native_lan_discover, NativeLanBroker>("native_lan_discover",
+                                                             {"operationId", "generation"}),
+    task_command<core::native_lan_manual_target, NativeLanBroker>(
+        "native_lan_manual_target", {"operationId", "generation", "address"}),
+    task_command<core::native_lan_probe, NativeLanBroker>("native_lan_probe",
+                                                          {"operationId", "generation", "ticket"}),
+    inline_command<core::native_lan_cancel, NativeLanBroker>("native_lan_cancel",
+                                                             {"operationId", "generation"}),
     task_command<core::native_export_capabilities, NativeExportBroker>(
         "native_export_capabilities"),
     task_command<core::native_export_begin, NativeExportBroker>(

@@ -9,8 +9,8 @@ class InertNativeBridge final : public NativeBridge {
         return std::nullopt;
     }
     void notify(NativeRecord /*notice*/) override {}
-    std::optional<PendingNativeCall> start_wire_call(
-        NativeRecord /*request*/, std::function<bool()> /*deadline_passed*/) override {
+    std::optional<PendingWireCall> start_wire_call(NativeRecord /*request*/,
+                                                   WireDeadlineCheck /*deadline_check*/) override {
         return std::nullopt;
     }
     std::optional<std::uint64_t> monotonic_nanoseconds() override { return std::nullopt; }

@@ -10,7 +10,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
+#include "base/result.hpp"
+#include "core/lan_error.hpp"
 #include "webhost/json.hpp"
 
 namespace qb::core {
@@ -19,6 +22,13 @@ namespace qb::core {
 using NativeRecord = webhost::Json;
 // A started native call: it runs to its end once awaited.
 using PendingNativeCall = asio::awaitable<NativeRecord>;
+
+// A wire call answers with the reply's raw JSON text (checked by its caller before any use) or
+// with a LAN failure such as the time-out that its deadline check reported.
+using WireOutcome = Result<std::string, LanError>;
+using PendingWireCall = asio::awaitable<WireOutcome>;
+// Success while the wire call's deadline has not passed, else the LAN time-out.
+using WireDeadlineCheck = std::function<Result<void, LanError>()>;
 
 class NativeBridge {
   public:
@@ -29,8 +39,8 @@ class NativeBridge {
     // 2. The owner's second entry: a one-way notice, or (for owners that use it so) a wire call
     // that is also given a test of its deadline.
     virtual void notify(NativeRecord notice) = 0;
-    virtual std::optional<PendingNativeCall> start_wire_call(
-        NativeRecord request, std::function<bool()> deadline_passed) = 0;
+    virtual std::optional<PendingWireCall> start_wire_call(NativeRecord request,
+                                                           WireDeadlineCheck deadline_check) = 0;
     // 3. The system side's monotonic clock in nanoseconds; nothing when it has none.
     virtual std::optional<std::uint64_t> monotonic_nanoseconds() = 0;
 };

@@ -15,11 +15,6 @@ namespace {
 
 using webhost::OrderedJson;
 
-class SteadyMonotonicClock final : public MonotonicClock {
-  public:
-    Clock::time_point now() const override { return Clock::now(); }
-};
-
 ExportError invalid_request(bool may_have_exported = false) {
     return export_error(ExportCode::InvalidRequest, may_have_exported);
 }
@@ -80,11 +75,6 @@ void start_detached_retire(const ExportBroker& broker, NativeCallFactory<Outcome
 }
 
 }  // namespace
-
-std::shared_ptr<const MonotonicClock> steady_monotonic_clock() {
-    static const auto clock = std::make_shared<const SteadyMonotonicClock>();
-    return clock;
-}
 
 ExportOperation::ExportOperation(Deadline local_deadline_, UuidBytes operation_id_,
                                  std::uint64_t system_deadline_, ExportDocument document_,

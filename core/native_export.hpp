@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "base/poisonable_mutex.hpp"
+#include "core/monotonic_clock.hpp"
 #include "core/native_bridge.hpp"
 #include "core/native_export_channel.hpp"
 #include "core/native_export_errors.hpp"
@@ -33,18 +34,6 @@ inline constexpr std::uint64_t k_export_system_lifetime_ns = 180'000'000'000;
 inline constexpr std::chrono::seconds k_export_query_limit{3};
 inline constexpr std::chrono::seconds k_export_exchange_limit{12};
 inline constexpr std::chrono::seconds k_export_retire_limit{5};
-
-// The monotonic clock the broker's deadlines are read on.
-class MonotonicClock {
-  public:
-    virtual ~MonotonicClock() = default;
-    virtual Clock::time_point now() const = 0;
-    // How long a deadline watcher may sleep before it reads now() again; nothing: until the
-    // deadline itself.
-    virtual std::optional<std::chrono::milliseconds> recheck() const { return std::nullopt; }
-};
-
-std::shared_ptr<const MonotonicClock> steady_monotonic_clock();
 
 enum class ExportFamily : std::uint8_t { Export = 0, Share = 1 };
 

@@ -9,18 +9,18 @@ LivenessPredicate always_live() {
 }
 
 Liveness check_operation_liveness(const CancelReceiver& cancel, Deadline deadline,
-                                  const LivenessPredicate& predicate) {
+                                  const LivenessPredicate& predicate, const MonotonicClock& clock) {
     if (cancel.value()) {
         return Liveness::Cancelled;
     }
-    if (deadline_passed(deadline)) {
+    if (clock.passed(deadline)) {
         return Liveness::Expired;
     }
     const bool current = (*predicate)();
     if (cancel.value()) {
         return Liveness::Cancelled;
     }
-    if (deadline_passed(deadline)) {
+    if (clock.passed(deadline)) {
         return Liveness::Expired;
     }
     return current ? Liveness::Live : Liveness::Cancelled;

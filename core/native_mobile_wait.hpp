@@ -20,6 +20,7 @@
 #include <variant>
 
 #include "core/cancel_watch.hpp"
+#include "core/monotonic_clock.hpp"
 #include "core/native_bridge.hpp"
 #include "core/one_shot.hpp"
 #include "core/operation_handle.hpp"
@@ -42,7 +43,8 @@ LivenessPredicate always_live();
 // Cancel, then deadline, then the predicate, then cancel and deadline again: a cancel or an
 // expiry that happened while the predicate ran wins over its answer.
 Liveness check_operation_liveness(const CancelReceiver& cancel, Deadline deadline,
-                                  const LivenessPredicate& predicate);
+                                  const LivenessPredicate& predicate,
+                                  const MonotonicClock& clock = *steady_monotonic_clock());
 
 // Broken invariants of this module stop the task that meets them; no input reaches them.
 [[noreturn]] void broken_invariant(const char* message);
@@ -118,6 +120,11 @@ struct NativeDeliveryPlan {
     LivenessPredicate predicate;
     NativeCallFactory<Outcome> factory;
     typename Delivery<Outcome>::Fallback fallback;  // may be empty: an untaken outcome is dropped
+    ClockSource clock = steady_monotonic_clock();   // the deadline is read from it
+    // Whether a call that never ends gives its slot up at the deadline; otherwise the slot stays
+    // held until the call ends, so that no second call of the slot reaches the system side
+    // while the first may still run there.
+    bool release_slot_at_deadline = false;
 };
 
 namespace detail {
@@ -131,11 +138,27 @@ struct MobileWaitTask {
     LivenessPredicate predicate;
     OneShotSender<Delivery<Outcome>> sender;
     typename Delivery<Outcome>::Fallback fallback;
+    ClockSource clock;
+    bool release_slot_at_deadline = false;
 };
+
+// The native call runs in a task of its own, so that the task half can stop waiting for a call
+// that never ends: a late outcome that finds the channel closed goes to the fallback.
+template <typename Outcome>
+asio::awaitable<void> run_native_call(asio::awaitable<Outcome> pending,
+                                      OneShotSender<Outcome> sender,
+                                      typename Delivery<Outcome>::Fallback fallback) {
+    Outcome outcome = co_await std::move(pending);
+    if (auto late = sender.send(std::move(outcome)); late && fallback) {
+        fallback(std::move(*late));
+    }
+}
 
 template <typename Outcome>
 asio::awaitable<void> run_mobile_wait_task(MobileWaitTask<Outcome> task) {
-    Liveness liveness = check_operation_liveness(task.cancel, task.deadline, task.predicate);
+    using namespace asio::experimental::awaitable_operators;
+    const MonotonicClock& clock = *task.clock;
+    Liveness liveness = check_operation_liveness(task.cancel, task.deadline, task.predicate, clock);
     if (liveness != Liveness::Live) {
         task.slot.reset();
         task.sender.send(Delivery<Outcome>::failed(liveness));
@@ -146,26 +169,40 @@ asio::awaitable<void> run_mobile_wait_task(MobileWaitTask<Outcome> task) {
     }
     NativeCallFactory<Outcome> factory = std::move(*task.factory);
     task.factory.reset();
-    liveness = check_operation_liveness(task.cancel, task.deadline, task.predicate);
+    liveness = check_operation_liveness(task.cancel, task.deadline, task.predicate, clock);
     if (liveness != Liveness::Live) {
         factory.reset();
         task.slot.reset();
         task.sender.send(Delivery<Outcome>::failed(liveness));
         co_return;
     }
-    // From here the native call runs to its end: the cancel signal is not watched meanwhile.
+    // From here the native call runs to its end: the cancel signal is not watched meanwhile. Its
+    // slot is held until it ends (or, where the plan says so, the deadline passes).
     std::optional<asio::awaitable<Outcome>> pending = (*factory)();
     if (!pending) {
         factory.reset();
         task.slot.reset();
         co_return;  // nothing delivered: the waiting half sees the channel closed
     }
-    Outcome outcome = co_await std::move(*pending);
+    auto [call_sender, call_receiver] = new_one_shot<Outcome>();
+    asio::co_spawn(co_await asio::this_coro::executor,
+                   run_native_call(std::move(*pending), std::move(call_sender), task.fallback),
+                   asio::detached);
     pending.reset();
+    if (task.release_slot_at_deadline) {
+        co_await (call_receiver.wait() || clock.sleep_until(task.deadline));
+    } else {
+        co_await call_receiver.wait();
+    }
+    std::optional<Outcome> outcome = call_receiver.close_taking();
     factory.reset();
     task.slot.reset();
-    auto delivery = Delivery<Outcome>::delivered(std::move(task.fallback), std::move(outcome));
-    if (check_operation_liveness(task.cancel, task.deadline, task.predicate) == Liveness::Live) {
+    if (!outcome) {
+        co_return;  // past the deadline: the waiting half has ended with expired
+    }
+    auto delivery = Delivery<Outcome>::delivered(std::move(task.fallback), std::move(*outcome));
+    if (check_operation_liveness(task.cancel, task.deadline, task.predicate, clock)
+        == Liveness::Live) {
         // A closed channel gives the delivery back; dropping it passes the outcome on.
         task.sender.send(std::move(delivery));
     }
@@ -180,12 +217,14 @@ class MobileWait {
 
     MobileWait(CancelReceiver cancel, LivenessPredicate predicate,
                OneShotReceiver<Delivery<Outcome>> delivery, std::unique_ptr<CancelSender> sender,
-               Deadline deadline)
+               Deadline deadline, ClockSource clock, asio::any_io_executor executor)
         : m_cancel(std::move(cancel)),
           m_predicate(std::move(predicate)),
           m_delivery(std::move(delivery)),
           m_sender(std::move(sender)),
-          m_deadline(deadline) {}
+          m_deadline(deadline),
+          m_clock(std::move(clock)),
+          m_executor(std::move(executor)) {}
     MobileWait(MobileWait&&) noexcept = default;
     MobileWait& operator=(MobileWait&&) = delete;
     MobileWait(const MobileWait&) = delete;
@@ -203,25 +242,23 @@ class MobileWait {
     asio::awaitable<Result> run() {
         using namespace asio::experimental::awaitable_operators;
         const auto token = asio::experimental::as_tuple(asio::use_awaitable);
-        auto executor = co_await asio::this_coro::executor;
-        asio::steady_timer deadline_timer(executor);
-        asio::steady_timer tick(executor);
+        asio::steady_timer tick(m_executor);
         for (;;) {
             // Counted as seen before the test, so that a cancel from now on ends the wait below.
             m_cancel.consume_change();
-            const Liveness liveness = check_operation_liveness(m_cancel, m_deadline, m_predicate);
+            const Liveness liveness =
+                check_operation_liveness(m_cancel, m_deadline, m_predicate, *m_clock);
             if (liveness != Liveness::Live) {
                 co_return wait_failure_of(liveness);
             }
-            deadline_timer.expires_at(m_deadline);
             tick.expires_after(k_wait_recheck);
-            co_await (m_cancel.wait_for_change() || deadline_timer.async_wait(token)
+            co_await (m_cancel.wait_for_change() || m_clock->sleep_until(m_deadline)
                       || m_delivery.wait() || tick.async_wait(token));
             // Whatever woke the wait, the branches are taken in this fixed order.
             if (m_cancel.consume_change()) {
                 continue;
             }
-            if (deadline_passed(m_deadline)) {
+            if (m_clock->passed(m_deadline)) {
                 co_return WaitFailure::Expired;
             }
             if (m_delivery.ready()) {
@@ -240,7 +277,8 @@ class MobileWait {
         if (const auto code = delivery->failure()) {
             return wait_failure_of(*code);
         }
-        const Liveness liveness = check_operation_liveness(m_cancel, m_deadline, m_predicate);
+        const Liveness liveness =
+            check_operation_liveness(m_cancel, m_deadline, m_predicate, *m_clock);
         if (liveness != Liveness::Live) {
             return wait_failure_of(liveness);  // `polled` goes, and the outcome to the fallback
         }
@@ -252,6 +290,8 @@ class MobileWait {
     OneShotReceiver<Delivery<Outcome>> m_delivery;
     std::unique_ptr<CancelSender> m_sender;
     Deadline m_deadline;
+    ClockSource m_clock;
+    asio::any_io_executor m_executor;  // the 5 ms tick's
 };
 
 // Starts a native delivery: a fresh cancel watch, one liveness test, the claim of the plan's
@@ -261,7 +301,8 @@ template <typename Outcome>
 std::variant<MobileWait<Outcome>, WaitFailure> start_native_delivery(
     const asio::any_io_executor& executor, NativeDeliveryPlan<Outcome> plan) {
     auto [sender, receiver] = new_cancel_watch();
-    const Liveness liveness = check_operation_liveness(receiver, plan.deadline, plan.predicate);
+    const Liveness liveness =
+        check_operation_liveness(receiver, plan.deadline, plan.predicate, *plan.clock);
     if (liveness != Liveness::Live) {
         return wait_failure_of(liveness);
     }
@@ -270,13 +311,19 @@ std::variant<MobileWait<Outcome>, WaitFailure> start_native_delivery(
         return WaitFailure::Busy;
     }
     auto [delivery_sender, delivery_receiver] = new_one_shot<Delivery<Outcome>>();
-    detail::MobileWaitTask<Outcome> task{plan.deadline,           std::move(slot),
-                                         std::move(plan.factory), sender->subscribe(),
-                                         plan.predicate,          std::move(delivery_sender),
-                                         std::move(plan.fallback)};
+    detail::MobileWaitTask<Outcome> task{plan.deadline,
+                                         std::move(slot),
+                                         std::move(plan.factory),
+                                         sender->subscribe(),
+                                         plan.predicate,
+                                         std::move(delivery_sender),
+                                         std::move(plan.fallback),
+                                         plan.clock,
+                                         plan.release_slot_at_deadline};
     asio::co_spawn(executor, detail::run_mobile_wait_task(std::move(task)), asio::detached);
     return MobileWait<Outcome>(std::move(receiver), std::move(plan.predicate),
-                               std::move(delivery_receiver), std::move(sender), plan.deadline);
+                               std::move(delivery_receiver), std::move(sender), plan.deadline,
+                               std::move(plan.clock), executor);
 }
 
 template <typename Outcome>

@@ -121,19 +121,22 @@ class OneShotReceiver {
 
     // Later sends give their value back; a value that arrived but was not taken is dropped
     // here, outside the lock.
-    void close() {
-        if (!m_state) {
-            return;
-        }
+    void close() { static_cast<void>(close_taking()); }
+
+    // The same, handing back a value that arrived but was not taken: closing and taking are one
+    // step, so a value is either taken here or given back to its sender, never lost between.
+    std::optional<T> close_taking() {
         std::optional<T> untaken;
-        {
-            std::lock_guard lock(m_state->mutex);
-            m_state->receiver_closed = true;
-            if (m_state->value) {
-                untaken.emplace(std::move(*m_state->value));
-                m_state->value.reset();
-            }
+        if (!m_state) {
+            return untaken;
         }
+        std::lock_guard lock(m_state->mutex);
+        m_state->receiver_closed = true;
+        if (m_state->value) {
+            untaken.emplace(std::move(*m_state->value));
+            m_state->value.reset();
+        }
+        return untaken;
     }
 
   private:

@@ -18,7 +18,8 @@ bool slots_clear(const NativeCallSlots& slots) {
 
 bool inert(NativeBridge& bridge) {
     return !bridge.start_call(NativeRecord::object()) && !bridge.monotonic_nanoseconds()
-           && !bridge.start_wire_call(NativeRecord::object(), [] { return false; });
+           && !bridge.start_wire_call(NativeRecord::object(),
+                                      [] { return Result<void, LanError>(); });
 }
 
 TEST(BrokerStates, each_starts_empty_with_its_lock_usable) {

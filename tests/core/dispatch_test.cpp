@@ -20,16 +20,18 @@ std::string argument_text(const std::string& command, const std::string& key,
     return "invalid argument `" + key + "` of command `" + command + "`: " + why;
 }
 
-TEST(NativeDispatch, names_outside_the_list_and_brokers_not_built_yet_are_not_found) {
+TEST(NativeDispatch, names_outside_the_list_are_not_found) {
     FileBrokerApp app;
-    const char* names[] = {
-        // Near misses of listed names.
-        "Native_file_capabilities", "NATIVE_FILE_CAPABILITIES", "native_file_capabilitiesX",
-        "native_file_capabilities_", "native_file", "native_apple_sign_in_capabilities",
-        // The print and LAN commands, whose brokers arrive later.
-        "native_print_capabilities", "native_select_print_settings", "native_commit_print",
-        "native_cancel_print", "native_lan_capabilities", "native_lan_begin", "native_lan_discover",
-        "native_lan_manual_target", "native_lan_probe", "native_lan_cancel"};
+    const char* names[] = {// Near misses of listed names.
+                           "Native_file_capabilities",
+                           "NATIVE_FILE_CAPABILITIES",
+                           "native_file_capabilitiesX",
+                           "native_file_capabilities_",
+                           "native_file",
+                           "native_apple_sign_in_capabilities",
+                           "native_lan",
+                           "native_print",
+                           "native_lan_cancelled"};
     for (const std::string name : names) {
         SCOPED_TRACE(name);
         EXPECT_EQ(app.call(name, Json::object()).error_text(), not_found(name));

@@ -44,8 +44,8 @@ class FakeSystemBridge final : public core::NativeBridge {
         return std::nullopt;
     }
     void notify(core::NativeRecord /*notice*/) override {}
-    std::optional<core::PendingNativeCall> start_wire_call(
-        core::NativeRecord /*request*/, std::function<bool()> /*deadline_passed*/) override {
+    std::optional<core::PendingWireCall> start_wire_call(
+        core::NativeRecord /*request*/, core::WireDeadlineCheck /*deadline_check*/) override {
         return std::nullopt;
     }
     std::optional<std::uint64_t> monotonic_nanoseconds() override {

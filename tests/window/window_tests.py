@@ -608,6 +608,70 @@ def case_csv_download_lands_in_the_download_folder(runner):
     assert escaped == [], "a download was written outside its folder: %s" % escaped
 
 
+PRINT_TEXTS = ["macOS 系统打印候选尚未完成原生面板拦截验收，暂未启用",
+               "只使用系统打印；系统接受不代表已经出纸，取消本地等待不撤销已提交作业"]
+
+
+def case_print_and_lan_commands(runner):
+    """Every print and LAN command answers from the real window as its broker says."""
+    script = page_script("""
+  if (location.pathname !== "/index.html") return;
+  window.addEventListener("load", async function () {
+    await wait(300);
+    var id = "6f1c2a52-3c4e-4b7a-9d2e-1a2b3c4d5e6f";
+    var generation = "9a8b7c6d-5e4f-4a3b-8c2d-1e0f9a8b7c6d";
+    var ask = function (command, args) {
+      return window.__QB_HOST__.invoke(command, args).then(
+        function (value) { return { ok: value }; }, function (error) { return { error: error }; });
+    };
+    var out = {};
+    // Asked before and after the commands, so that a focus change meanwhile is seen.
+    var front = async function () {
+      return (await window.__QB_HOST__.invoke("plugin:window|is_visible"))
+        && (await window.__QB_HOST__.invoke("plugin:window|is_focused"))
+        && !(await window.__QB_HOST__.invoke("plugin:window|is_minimized"));
+    };
+    out.frontBefore = await front();
+    out.printCapabilities = await ask("native_print_capabilities", {});
+    out.selectPrint = await ask("native_select_print_settings",
+      { operationId: id, title: "t", contentBase64: "", sha256: "x" });
+    out.commitPrint = await ask("native_commit_print", { operationId: id, ticket: "t" });
+    out.cancelPrint = await ask("native_cancel_print", { operationId: id });
+    out.lanCapabilities = await ask("native_lan_capabilities", {});
+    out.lanBegin = await ask("native_lan_begin", { operationId: id });
+    out.lanDiscover = await ask("native_lan_discover", { operationId: id, generation: generation });
+    out.lanManual = await ask("native_lan_manual_target",
+      { operationId: id, generation: generation, address: "192.168.1.20:9100" });
+    out.lanProbe = await ask("native_lan_probe", { operationId: id, generation: generation, ticket: "t" });
+    out.lanCancel = await ask("native_lan_cancel", { operationId: id, generation: generation });
+    out.frontAfter = await front();
+    await report(out);
+    await report({ quit: true });
+  });
+""")
+    reports, status, _ = runner.launch(script, os.path.join(runner.home, "print-lan"))
+    assert status == 0, "exit status %s" % status
+    out = reports[0]
+    assert out["frontBefore"] == out["frontAfter"], "the window's focus changed during the case"
+    refused = {"error": PRINT_TEXTS[0]}
+    assert out["printCapabilities"] == {"ok": {
+        "platform": "unsupported", "supported": False, "maxPdfBytes": 33554432, "maxPages": 1000,
+        "limitations": PRINT_TEXTS}}, out["printCapabilities"]
+    assert out["selectPrint"] == refused and out["commitPrint"] == refused, out
+    assert out["cancelPrint"] == {"ok": {"status": "unknown", "mayHaveSubmitted": True}}, out
+    capabilities = out["lanCapabilities"]["ok"]
+    assert capabilities["version"] == 2 and capabilities["platform"] == "windows", capabilities
+    assert capabilities["protocols"] == [] and len(capabilities["limitations"]) == 5, capabilities
+    if out["frontBefore"]:
+        device = {"error": {"code": "UNSUPPORTED_PLATFORM",
+                            "message": "此平台的原生局域网候选暂不可用或尚未启用；真实设备尚未验收"}}
+    else:
+        device = {"error": {"code": "FOREGROUND_REQUIRED", "message": "请在 Quillbrook 主窗口前台操作"}}
+    for key in ("lanBegin", "lanDiscover", "lanManual", "lanProbe"):
+        assert out[key] == device, (key, out[key])
+    assert out["lanCancel"] == {"ok": False}, out["lanCancel"]
+
+
 CASES = {
     "boot": case_boot,
     "export_and_share_are_switched_off": case_export_and_share_are_switched_off,
@@ -618,6 +682,7 @@ CASES = {
     "zoom_keys_do_not_zoom": case_zoom_keys_do_not_zoom,
     "desktop_identity": case_desktop_identity,
     "csv_download_lands_in_the_download_folder": case_csv_download_lands_in_the_download_folder,
+    "print_and_lan_commands": case_print_and_lan_commands,
 }
 
 
