@@ -350,6 +350,16 @@ ExportResult<SystemKey> parse_system_key(std::string_view operation_id,
     return SystemKey{*id, *gen};
 }
 
+ExportResult<void> check_reported_key(ExportOperation& op, std::string_view operation_id,
+                                      std::string_view generation) {
+    QB_TRY_ASSIGN(const SystemKey reported, parse_system_key(operation_id, generation));
+    QB_TRY_ASSIGN(const SystemKey recorded, recorded_system_key(op));
+    if (reported != recorded) {
+        return fail(export_error(ExportCode::InvalidResponse));
+    }
+    return {};
+}
+
 ExportKeyTexts key_texts(const SystemKey& key) {
     return ExportKeyTexts{canonical_uuid(key.operation_id), canonical_uuid(key.generation)};
 }

@@ -157,6 +157,10 @@ ExportResult<SystemKey> parse_system_key(std::string_view operation_id,
 ExportKeyTexts key_texts(const SystemKey& key);
 // Records `key` unless one is recorded; an unusable lock is invalidRequest.
 ExportResult<void> record_system_key(ExportOperation& op, const SystemKey& key);
+// A key the system side reports passes the id rule and equals the recorded key
+// (invalidResponse); none recorded is invalidRequest.
+ExportResult<void> check_reported_key(ExportOperation& op, std::string_view operation_id,
+                                      std::string_view generation);
 
 ExportError with_may_have_exported(ExportOperation& op, ExportError error);
 ExportError retire_after_wait_failure(const ExportBroker& broker, const ExportOperationRef& op,
@@ -166,6 +170,7 @@ ExportError retire_after_wait_failure(const ExportBroker& broker, const ExportOp
 class ExportClaim {
   public:
     static std::optional<ExportClaim> take(const ExportOperationRef& op);
+    const ExportOperationRef& op() const { return m_op; }
     ExportClaim(ExportClaim&& other) noexcept : m_op(std::move(other.m_op)) {}
     ExportClaim& operator=(ExportClaim&&) = delete;
     ExportClaim(const ExportClaim&) = delete;

@@ -22,16 +22,6 @@ ExportError flagged(ExportOperation& op, ExportCode code) {
     return with_may_have_exported(op, export_error(code));
 }
 
-// Both key texts pass the id rule and equal the recorded key.
-ExportResult<void> check_reported_key(ExportOperation& op, const ExportKeyTexts& key) {
-    QB_TRY_ASSIGN(const SystemKey reported, parse_system_key(key.operation_id, key.generation));
-    QB_TRY_ASSIGN(const SystemKey recorded, recorded_system_key(op));
-    if (reported != recorded) {
-        return fail(invalid_response());
-    }
-    return {};
-}
-
 // A reply that nobody took: a reservation of the broker's form still names the key, so that the
 // retire can release it.
 void late_export_reply(const std::weak_ptr<ExportBrokerShared>& weak_broker,
@@ -155,7 +145,7 @@ ExportResult<ExportStatusReport> convert_csv_report(const ExportBroker& broker,
     if (report.version != 2) {
         return fail(invalid_response());
     }
-    if (auto key = check_reported_key(*op, report.key); !key) {
+    if (auto key = check_reported_key(*op, report.key.operation_id, report.key.generation); !key) {
         return fail(key.error().code == ExportCode::InvalidRequest ? key.error()
                                                                    : invalid_response());
     }
@@ -211,10 +201,8 @@ ExportResult<void> check_export_status_report(const ExportBroker& broker,
     if (report.version != 2 || report.phase > 10) {
         return fail(invalid_response());
     }
-    QB_TRY_ASSIGN(const SystemKey reported,
-                  parse_system_key(report.key.operation_id, report.key.generation));
-    QB_TRY_ASSIGN(const SystemKey recorded, recorded_system_key(*op));
-    if (reported != recorded || !export_operation_is_current(*broker, *op)) {
+    QB_TRY(check_reported_key(*op, report.key.operation_id, report.key.generation));
+    if (!export_operation_is_current(*broker, *op)) {
         return fail(invalid_response());
     }
     const auto phase = static_cast<ExportPhase>(report.phase);
@@ -308,13 +296,7 @@ ExportResult<void> check_export_status_report(const ExportBroker& broker,
     }
     s.may_have_gone_out = s.may_have_gone_out || report.may_have_exported;
     if (!keep_phase) {
-        ExportPhase next = phase;
-        if (s.may_have_gone_out
-            && (next == ExportPhase::Cancelled || next == ExportPhase::Expired
-                || next == ExportPhase::Failed)) {
-            next = ExportPhase::Unknown;
-        }
-        s.phase = next;
+        s.phase = reported_phase(phase, s.may_have_gone_out);
         s.ticket = ticket;
     }
     if (!report.document) {
@@ -424,17 +406,23 @@ asio::awaitable<ExportResult<OrderedJson>> native_export_begin(const webhost::Wi
 
 namespace {
 
-// The checks every command after begin runs first: window, version, (gate), key.
-ExportResult<ExportOperationRef> start_keyed(const webhost::Window& window,
-                                             ExportBrokerShared& broker, std::uint8_t version,
-                                             const std::string& operation_id,
-                                             const std::string& generation, bool gated) {
+// The checks every command after begin runs first: window, version, (gate), key; then the
+// operation's claim, which the command holds to its end.
+ExportResult<ExportClaim> start_keyed(const webhost::Window& window, ExportBrokerShared& broker,
+                                      std::uint8_t version, const std::string& operation_id,
+                                      const std::string& generation, bool gated) {
     QB_TRY(ensure_export_main_window(window));
     QB_TRY(check_export_version(broker, version, operation_id, generation));
     if (gated) {
         QB_TRY(ensure_export_enabled(broker));
     }
-    return check_export_key(broker, operation_id, generation, ExportFamily::Export);
+    QB_TRY_ASSIGN(const ExportOperationRef op,
+                  check_export_key(broker, operation_id, generation, ExportFamily::Export));
+    auto claim = ExportClaim::take(op);
+    if (!claim) {
+        return fail(flagged(*op, ExportCode::Busy));
+    }
+    return std::move(*claim);
 }
 
 // Not current any more: retired as expired, and expired goes out.
@@ -449,15 +437,9 @@ asio::awaitable<ExportResult<OrderedJson>> native_export_prepare(
     const webhost::Window& window, const NativeExportBroker& state, std::uint8_t version,
     std::string operation_id, std::string generation, std::string_view content_base64) {
     const ExportBroker& broker = state.shared();
-    auto found = start_keyed(window, *broker, version, operation_id, generation, true);
-    if (!found) {
-        co_return fail(found.error());
-    }
-    const ExportOperationRef op = std::move(found).value();
-    const auto claim = ExportClaim::take(op);
-    if (!claim) {
-        co_return fail(flagged(*op, ExportCode::Busy));
-    }
+    QB_CO_TRY_ASSIGN(const ExportClaim claim,
+                     start_keyed(window, *broker, version, operation_id, generation, true));
+    const ExportOperationRef& op = claim.op();
     if (!export_operation_is_current(*broker, *op)) {
         co_return fail(expired_now(broker, op));
     }
@@ -501,14 +483,11 @@ asio::awaitable<ExportResult<OrderedJson>> native_export_prepare(
     }
     const auto* preparation = std::get_if<ExportPreparation>(&*reply);
     if (preparation == nullptr || preparation->version != 2
-        || !check_reported_key(*op, preparation->key) || preparation->phase != 1) {
+        || !check_reported_key(*op, preparation->key.operation_id, preparation->key.generation)
+        || preparation->phase != 1) {
         co_return fail(retire_after_wait_failure(broker, op, invalid_response()));
     }
-    auto receipt = status_receipt_for(*broker, *op);
-    if (!receipt) {
-        co_return fail(receipt.error());
-    }
-    co_return std::move(receipt).value();
+    co_return status_receipt_for(*broker, *op);
 }
 
 asio::awaitable<ExportResult<OrderedJson>> native_export_status(const webhost::Window& window,
@@ -517,15 +496,9 @@ asio::awaitable<ExportResult<OrderedJson>> native_export_status(const webhost::W
                                                                 std::string operation_id,
                                                                 std::string generation) {
     const ExportBroker& broker = state.shared();
-    auto found = start_keyed(window, *broker, version, operation_id, generation, false);
-    if (!found) {
-        co_return fail(found.error());
-    }
-    const ExportOperationRef op = std::move(found).value();
-    const auto claim = ExportClaim::take(op);
-    if (!claim) {
-        co_return fail(flagged(*op, ExportCode::Busy));
-    }
+    QB_CO_TRY_ASSIGN(const ExportClaim claim,
+                     start_keyed(window, *broker, version, operation_id, generation, false));
+    const ExportOperationRef& op = claim.op();
     if (!export_operation_is_current(*broker, *op)) {
         if (op->active.load()) {
             retire_export_operation(broker, op, ExportPhase::Expired);
@@ -557,26 +530,16 @@ asio::awaitable<ExportResult<OrderedJson>> native_export_status(const webhost::W
             co_return fail(with_may_have_exported(*op, applied.error()));
         }
     }
-    auto receipt = status_receipt_for(*broker, *op);
-    if (!receipt) {
-        co_return fail(receipt.error());
-    }
-    co_return std::move(receipt).value();
+    co_return status_receipt_for(*broker, *op);
 }
 
 asio::awaitable<ExportResult<OrderedJson>> native_export_present(
     const webhost::Window& window, const NativeExportBroker& state, std::uint8_t version,
     std::string operation_id, std::string generation, std::string ticket_text) {
     const ExportBroker& broker = state.shared();
-    auto found = start_keyed(window, *broker, version, operation_id, generation, true);
-    if (!found) {
-        co_return fail(found.error());
-    }
-    const ExportOperationRef op = std::move(found).value();
-    const auto claim = ExportClaim::take(op);
-    if (!claim) {
-        co_return fail(flagged(*op, ExportCode::Busy));
-    }
+    QB_CO_TRY_ASSIGN(const ExportClaim claim,
+                     start_keyed(window, *broker, version, operation_id, generation, true));
+    const ExportOperationRef& op = claim.op();
     const auto ticket_bytes = parse_export_family_id(ticket_text);
     if (!ticket_bytes) {
         co_return fail(flagged(*op, ExportCode::InvalidRequest));
@@ -618,7 +581,9 @@ asio::awaitable<ExportResult<OrderedJson>> native_export_present(
     } else {
         const auto* presentation = std::get_if<ExportPresentation>(&*reply);
         if (presentation == nullptr || presentation->version != 2
-            || !check_reported_key(*op, presentation->key) || !presentation->accepted) {
+            || !check_reported_key(*op, presentation->key.operation_id,
+                                   presentation->key.generation)
+            || !presentation->accepted) {
             accepted = fail(invalid_response());
         }
     }
@@ -627,11 +592,7 @@ asio::awaitable<ExportResult<OrderedJson>> native_export_present(
         retire_export_operation(broker, op, ExportPhase::Unknown);
         co_return fail(with_may_have_exported(*op, accepted.error()));
     }
-    auto receipt = status_receipt_for(*broker, *op);
-    if (!receipt) {
-        co_return fail(receipt.error());
-    }
-    co_return std::move(receipt).value();
+    co_return status_receipt_for(*broker, *op);
 }
 
 ExportResult<OrderedJson> native_export_cancel(const webhost::Window& window,

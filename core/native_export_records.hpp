@@ -84,6 +84,14 @@ inline bool is_final_phase(ExportPhase phase) {
     return static_cast<std::uint8_t>(phase) > 3;
 }
 
+// The phase a status report moves to: an end that says nothing went out (cancelled, expired,
+// failed) is unknown once something may have gone out.
+inline ExportPhase reported_phase(ExportPhase phase, bool may_have_gone_out) {
+    const bool quiet_end = phase == ExportPhase::Cancelled || phase == ExportPhase::Expired
+                           || phase == ExportPhase::Failed;
+    return may_have_gone_out && quiet_end ? ExportPhase::Unknown : phase;
+}
+
 // The name that export receipts carry.
 std::string_view export_phase_name(ExportPhase phase);
 // The name that share receipts carry; nothing for the phases that belong to export only.

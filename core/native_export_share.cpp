@@ -75,6 +75,41 @@ ShareError after_exchange(const ExportBroker& broker, const ExportOperationRef& 
     return share_error_from(retire_after_wait_failure(broker, op, error), op.get());
 }
 
+// A command's answer: the status receipt, or its error with the operation's texts.
+ShareResult<OrderedJson> status_answer(const ExportBroker& broker, const ExportOperationRef& op) {
+    auto receipt = share_status_receipt(broker, op);
+    if (!receipt) {
+        return fail(share_error_from(receipt.error(), op.get()));
+    }
+    return std::move(receipt).value();
+}
+
+// The checks every command on an existing operation runs first: window, version, (gate), key;
+// then the operation's claim, which the command holds to its end.
+ShareResult<ExportClaim> start_keyed(const webhost::Window& window, ExportBrokerShared& broker,
+                                     std::uint8_t version, const std::string& operation_id,
+                                     const std::string& generation, bool gated) {
+    if (auto guard = ensure_export_main_window(window); !guard) {
+        return fail(share_error_from(guard.error()));
+    }
+    QB_TRY(share_version_check(broker, version, &operation_id, &generation));
+    if (gated) {
+        if (auto enabled = ensure_share_enabled(broker); !enabled) {
+            return fail(share_error_from(enabled.error()));
+        }
+    }
+    auto found = check_export_key(broker, operation_id, generation, ExportFamily::Share);
+    if (!found) {
+        return fail(share_error_from(found.error()));
+    }
+    const ExportOperationRef op = std::move(found).value();
+    auto claim = ExportClaim::take(op);
+    if (!claim) {
+        return fail(share_error_from(export_error(ExportCode::Busy), op.get()));
+    }
+    return std::move(*claim);
+}
+
 }  // namespace
 
 ShareError share_error_from(const ExportError& error, ExportOperation* op) {
@@ -200,27 +235,10 @@ asio::awaitable<ShareResult<OrderedJson>> native_share_prepare(const webhost::Wi
                                                                const NativeExportBroker& state,
                                                                SharePrepareRequest request) {
     const ExportBroker& broker = state.shared();
-    if (auto guard = ensure_export_main_window(window); !guard) {
-        co_return fail(share_error_from(guard.error()));
-    }
-    if (auto version = share_version_check(*broker, request.version, &request.operation_id,
-                                           &request.generation);
-        !version) {
-        co_return fail(version.error());
-    }
-    if (auto enabled = ensure_share_enabled(*broker); !enabled) {
-        co_return fail(share_error_from(enabled.error()));
-    }
-    auto found =
-        check_export_key(*broker, request.operation_id, request.generation, ExportFamily::Share);
-    if (!found) {
-        co_return fail(share_error_from(found.error()));
-    }
-    const ExportOperationRef op = std::move(found).value();
-    const auto claim = ExportClaim::take(op);
-    if (!claim) {
-        co_return fail(share_error_from(export_error(ExportCode::Busy), op.get()));
-    }
+    QB_CO_TRY_ASSIGN(const ExportClaim claim,
+                     start_keyed(window, *broker, request.version, request.operation_id,
+                                 request.generation, true));
+    const ExportOperationRef& op = claim.op();
     if (auto current = check_share_current(*broker, *op); !current) {
         co_return fail(after_exchange(broker, op, current.error()));
     }
@@ -261,35 +279,17 @@ asio::awaitable<ShareResult<OrderedJson>> native_share_prepare(const webhost::Wi
     if (auto current = check_share_current(*broker, *op); !current) {
         co_return fail(after_exchange(broker, op, current.error()));
     }
-    auto receipt = share_status_receipt(broker, op);
-    if (!receipt) {
-        co_return fail(share_error_from(receipt.error(), op.get()));
-    }
-    co_return std::move(receipt).value();
+    co_return status_answer(broker, op);
 }
 
 asio::awaitable<ShareResult<OrderedJson>> native_share_status(const webhost::Window& window,
                                                               const NativeExportBroker& state,
                                                               ShareKeyRequest request) {
     const ExportBroker& broker = state.shared();
-    if (auto guard = ensure_export_main_window(window); !guard) {
-        co_return fail(share_error_from(guard.error()));
-    }
-    if (auto version = share_version_check(*broker, request.version, &request.operation_id,
-                                           &request.generation);
-        !version) {
-        co_return fail(version.error());
-    }
-    auto found =
-        check_export_key(*broker, request.operation_id, request.generation, ExportFamily::Share);
-    if (!found) {
-        co_return fail(share_error_from(found.error()));
-    }
-    const ExportOperationRef op = std::move(found).value();
-    const auto claim = ExportClaim::take(op);
-    if (!claim) {
-        co_return fail(share_error_from(export_error(ExportCode::Busy), op.get()));
-    }
+    QB_CO_TRY_ASSIGN(const ExportClaim claim,
+                     start_keyed(window, *broker, request.version, request.operation_id,
+                                 request.generation, false));
+    const ExportOperationRef& op = claim.op();
     if (!export_operation_is_current(*broker, *op)) {
         if (op->active.load()) {
             retire_export_operation(broker, op, ExportPhase::Expired);
@@ -309,38 +309,17 @@ asio::awaitable<ShareResult<OrderedJson>> native_share_status(const webhost::Win
             co_return fail(after_exchange(broker, op, applied.error()));
         }
     }
-    auto receipt = share_status_receipt(broker, op);
-    if (!receipt) {
-        co_return fail(share_error_from(receipt.error(), op.get()));
-    }
-    co_return std::move(receipt).value();
+    co_return status_answer(broker, op);
 }
 
 asio::awaitable<ShareResult<OrderedJson>> native_share_present(const webhost::Window& window,
                                                                const NativeExportBroker& state,
                                                                SharePresentRequest request) {
     const ExportBroker& broker = state.shared();
-    if (auto guard = ensure_export_main_window(window); !guard) {
-        co_return fail(share_error_from(guard.error()));
-    }
-    if (auto version = share_version_check(*broker, request.version, &request.operation_id,
-                                           &request.generation);
-        !version) {
-        co_return fail(version.error());
-    }
-    if (auto enabled = ensure_share_enabled(*broker); !enabled) {
-        co_return fail(share_error_from(enabled.error()));
-    }
-    auto found =
-        check_export_key(*broker, request.operation_id, request.generation, ExportFamily::Share);
-    if (!found) {
-        co_return fail(share_error_from(found.error()));
-    }
-    const ExportOperationRef op = std::move(found).value();
-    const auto claim = ExportClaim::take(op);
-    if (!claim) {
-        co_return fail(share_error_from(export_error(ExportCode::Busy), op.get()));
-    }
+    QB_CO_TRY_ASSIGN(const ExportClaim claim,
+                     start_keyed(window, *broker, request.version, request.operation_id,
+                                 request.generation, true));
+    const ExportOperationRef& op = claim.op();
     const auto ticket_bytes = parse_export_family_id(request.ticket);
     if (!ticket_bytes) {
         co_return fail(share_error_from(export_error(ExportCode::InvalidRequest), op.get()));
@@ -378,11 +357,7 @@ asio::awaitable<ShareResult<OrderedJson>> native_share_present(const webhost::Wi
     if (auto current = check_share_current(*broker, *op); !current) {
         co_return fail(after_exchange(broker, op, current.error()));
     }
-    auto receipt = share_status_receipt(broker, op);
-    if (!receipt) {
-        co_return fail(share_error_from(receipt.error(), op.get()));
-    }
-    co_return std::move(receipt).value();
+    co_return status_answer(broker, op);
 }
 
 ShareResult<OrderedJson> native_share_cancel(const webhost::Window& window,
@@ -403,11 +378,7 @@ ShareResult<OrderedJson> native_share_cancel(const webhost::Window& window,
                                       ExportFamily::Share)) {
         const ExportOperationRef op = std::move(found).value();
         retire_export_operation(broker, op, ExportPhase::Cancelled);
-        auto receipt = share_status_receipt(broker, op);
-        if (!receipt) {
-            return fail(share_error_from(receipt.error(), op.get()));
-        }
-        return std::move(receipt).value();
+        return status_answer(broker, op);
     }
     OrderedJson receipt = receipt_head(SystemKey{*id, *generation});
     receipt["document"] = nullptr;

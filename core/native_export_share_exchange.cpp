@@ -45,19 +45,6 @@ bool is_share_version_and_family(const Json& reply) {
            && family != reply.end() && family->is_string() && *family == "share";
 }
 
-// The reply's key must parse, a key must be recorded, and the two must be equal.
-ExportResult<void> check_reply_key(ExportOperation& op, const WireKey& key) {
-    auto parsed = parse_system_key(key.operation_id, key.generation);
-    if (!parsed) {
-        return fail(invalid_response());
-    }
-    QB_TRY_ASSIGN(const SystemKey recorded, recorded_system_key(op));
-    if (*parsed != recorded) {
-        return fail(invalid_response());
-    }
-    return {};
-}
-
 void late_share_reply(const std::weak_ptr<ExportBrokerShared>& weak_broker,
                       const std::weak_ptr<ExportOperation>& weak_op, ShareCallOutcome outcome) {
     auto broker = weak_broker.lock();
@@ -251,7 +238,7 @@ ExportResult<void> check_preparation(ExportOperation& op, const Json& reply) {
     if (!preparation || preparation->version != 1) {
         return fail(invalid_response());
     }
-    QB_TRY(check_reply_key(op, preparation->key));
+    QB_TRY(check_reported_key(op, preparation->key.operation_id, preparation->key.generation));
     if (preparation->phase != ExportPhase::Preparing || preparation->may_have_shared) {
         return fail(invalid_response());
     }
@@ -263,7 +250,7 @@ ExportResult<void> check_presentation(ExportOperation& op, const Json& reply) {
     if (!presentation || presentation->version != 1) {
         return fail(invalid_response());
     }
-    QB_TRY(check_reply_key(op, presentation->key));
+    QB_TRY(check_reported_key(op, presentation->key.operation_id, presentation->key.generation));
     if (!presentation->accepted || !presentation->may_have_shared) {
         return fail(invalid_response());
     }
@@ -346,7 +333,7 @@ ExportResult<void> apply_share_status_report(const ExportBroker& broker,
         return fail(invalid_response());
     }
     ShareWireStatus report = std::move(read).value();
-    QB_TRY(check_reply_key(*op, report.key));
+    QB_TRY(check_reported_key(*op, report.key.operation_id, report.key.generation));
     QB_TRY(check_share_current(*broker, *op));
     if (report.ticket) {
         const auto ticket = parse_export_family_id(*report.ticket);
@@ -370,13 +357,7 @@ ExportResult<void> apply_share_status_report(const ExportBroker& broker,
         }
         s.may_have_gone_out = s.may_have_gone_out || report.may_have_shared;
         if (!(report.phase == ExportPhase::Prepared && s.presented)) {
-            ExportPhase next = report.phase;
-            if (s.may_have_gone_out
-                && (next == ExportPhase::Cancelled || next == ExportPhase::Expired
-                    || next == ExportPhase::Failed)) {
-                next = ExportPhase::Unknown;
-            }
-            s.phase = next;
+            s.phase = reported_phase(report.phase, s.may_have_gone_out);
             s.ticket = s.may_have_gone_out ? std::nullopt : report.ticket;
         }
         if (!report.document) {

@@ -68,41 +68,51 @@ std::string new_operation_id() {
     return core::new_ticket();
 }
 
-FileBrokerApp::FileBrokerApp(platform::SaveFileSystem* files, std::chrono::nanoseconds lifetime)
-    : m_dialogs(std::make_shared<platform::ScriptedFileDialogs>()),
-      m_broker(std::make_shared<core::NativeFileBroker>(core::FileBrokerSeams{
-          m_dialogs, files != nullptr ? files : &platform::system_save_files(), lifetime})) {
+webhost::Json CommandReply::json() const {
+    return webhost::Json::parse(body, nullptr, false);
+}
+
+std::string CommandReply::error_text() const {
+    const auto value = json();
+    return status == 400 && value.is_string() ? value.get<std::string>() : std::string();
+}
+
+std::unique_ptr<HeadlessHarness> start_command_app(
+    const std::function<void(webhost::Builder&)>& manage) {
     auto builder = webhost::Builder::create();
     if (!builder) {
         ADD_FAILURE() << "no builder";
-        return;
+        return nullptr;
     }
-    builder->manage(m_broker);
+    manage(*builder);
     builder->invoke_handler(app::dispatch_native_command);
     webhost::Context context = minimal_context();
     webhost::WindowConfig other = context.windows.front();
     other.label = "other";
     context.windows.push_back(other);
-    m_harness = std::make_unique<HeadlessHarness>(*builder, std::move(context));
+    return std::make_unique<HeadlessHarness>(*builder, std::move(context));
 }
 
-webhost::Json FileBrokerApp::Reply::json() const {
-    return webhost::Json::parse(body, nullptr, false);
+CommandReply call_command(HeadlessHarness& harness, const std::string& command, std::string body,
+                          const CallOptions& options) {
+    auto answer = harness.call(command, std::move(body), options, std::chrono::seconds(60));
+    if (!answer) {
+        ADD_FAILURE() << command << " got no answer";
+        return CommandReply{};
+    }
+    return CommandReply{answer->status, answer->content_type, answer->body};
 }
 
-std::string FileBrokerApp::Reply::error_text() const {
-    const auto value = json();
-    return status == 400 && value.is_string() ? value.get<std::string>() : std::string();
-}
+FileBrokerApp::FileBrokerApp(platform::SaveFileSystem* files, std::chrono::nanoseconds lifetime)
+    : m_dialogs(std::make_shared<platform::ScriptedFileDialogs>()),
+      m_broker(std::make_shared<core::NativeFileBroker>(core::FileBrokerSeams{
+          m_dialogs, files != nullptr ? files : &platform::system_save_files(), lifetime})),
+      m_harness(
+          start_command_app([this](webhost::Builder& builder) { builder.manage(m_broker); })) {}
 
 FileBrokerApp::Reply FileBrokerApp::call_raw(const std::string& command, std::string body,
                                              const CallOptions& options) {
-    auto answer = m_harness->call(command, std::move(body), options, std::chrono::seconds(60));
-    if (!answer) {
-        ADD_FAILURE() << command << " got no answer";
-        return Reply{};
-    }
-    return Reply{answer->status, answer->content_type, answer->body};
+    return call_command(*m_harness, command, std::move(body), options);
 }
 
 FileBrokerApp::Reply FileBrokerApp::call(const std::string& command, const webhost::Json& args,

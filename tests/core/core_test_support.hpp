@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -43,6 +44,28 @@ std::string pdf_document(std::size_t size, std::size_t trailing = 1);
 // Ids for operations: valid version-4 UUIDs, distinct per call.
 std::string new_operation_id();
 
+// A command's answer as the page gets it.
+struct CommandReply {
+    int status = 0;
+    std::string content_type;
+    std::string body;
+    // Its JSON value (for a JSON answer).
+    webhost::Json json() const;
+    bool ok() const { return status == 200; }
+    // The rejection's text, or "" when it is not a rejection with a text.
+    std::string error_text() const;
+};
+
+// An application on the headless window system with the window "main" and a second window
+// "other", the states `manage` registers and the program's command handler; none (and a test
+// failure) when no builder can be made.
+std::unique_ptr<HeadlessHarness> start_command_app(
+    const std::function<void(webhost::Builder&)>& manage);
+// One command through the command bridge as the page's would go; an empty reply (and a test
+// failure) when no answer comes.
+CommandReply call_command(HeadlessHarness& harness, const std::string& command, std::string body,
+                          const CallOptions& options);
+
 // An application with the window "main" and a second window "other", whose NativeFileBroker
 // uses scripted dialogs, the given file steps and operation lifetime; calls go through the
 // command bridge as the page's would.
@@ -55,16 +78,7 @@ class FileBrokerApp {
     core::NativeFileBroker& broker() { return *m_broker; }
     HeadlessHarness& harness() { return *m_harness; }
 
-    // The answer's status and its JSON value (for a JSON answer).
-    struct Reply {
-        int status = 0;
-        std::string content_type;
-        std::string body;
-        webhost::Json json() const;
-        bool ok() const { return status == 200; }
-        // The rejection's text, or "" when it is not a rejection with a text.
-        std::string error_text() const;
-    };
+    using Reply = CommandReply;
     Reply call(const std::string& command, const webhost::Json& args,
                const std::string& window = "main");
     Reply call_raw(const std::string& command, std::string body, const CallOptions& options);

@@ -4,7 +4,6 @@
 
 #include <thread>
 
-#include "app/native_dispatch.hpp"
 #include "platform/base64.hpp"
 
 namespace qb::core {
@@ -234,39 +233,14 @@ ExportApp ExportApp::shipped() {
 }
 
 void ExportApp::start() {
-    auto builder = webhost::Builder::create();
-    if (!builder) {
-        ADD_FAILURE() << "no builder";
-        return;
-    }
-    builder->manage(m_broker);
-    builder->invoke_handler(app::dispatch_native_command);
-    webhost::Context context = minimal_context();
-    webhost::WindowConfig other = context.windows.front();
-    other.label = "other";
-    context.windows.push_back(other);
-    m_harness = std::make_unique<HeadlessHarness>(*builder, std::move(context));
-}
-
-webhost::Json ExportApp::Reply::json() const {
-    return webhost::Json::parse(body, nullptr, false);
-}
-
-std::string ExportApp::Reply::error_text() const {
-    const auto value = json();
-    return status == 400 && value.is_string() ? value.get<std::string>() : std::string();
+    m_harness = start_command_app([this](webhost::Builder& builder) { builder.manage(m_broker); });
 }
 
 ExportApp::Reply ExportApp::call_raw(const std::string& command, std::string body,
                                      const std::string& window) {
     CallOptions options;
     options.window_label = window;
-    auto answer = m_harness->call(command, std::move(body), options, 60s);
-    if (!answer) {
-        ADD_FAILURE() << command << " got no answer";
-        return Reply{};
-    }
-    return Reply{answer->status, answer->body};
+    return call_command(*m_harness, command, std::move(body), options);
 }
 
 ExportApp::Reply ExportApp::call(const std::string& command, const webhost::Json& args,

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/native_export.hpp"
+#include "tests/core/core_test_support.hpp"
 #include "tests/support/headless_harness.hpp"
 #include "webhost/json.hpp"
 
@@ -154,14 +155,7 @@ class ExportApp {
         m_system->advance(by);
     }
 
-    struct Reply {
-        int status = 0;
-        std::string body;
-        webhost::Json json() const;
-        bool ok() const { return status == 200; }
-        // The rejection's text, or "" when it is not a rejection with a text.
-        std::string error_text() const;
-    };
+    using Reply = CommandReply;
     Reply call(const std::string& command, const webhost::Json& args,
                const std::string& window = "main");
     Reply call_raw(const std::string& command, std::string body,
