@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
     }
     const std::string folder = std::filesystem::canonical(argv[2]).string();
     qb::platform::HeadlessWindowSystem windows;
-    const qb::webhost::Window window("main", nullptr, windows);
+    const qb::webhost::Window window("main", windows);
     qb::core::NativeFileBroker broker(qb::core::FileBrokerSeams{
         nullptr, &qb::platform::system_save_files(), qb::core::k_file_operation_lifetime});
     // An operation whose save target has been selected, as the save window leaves it.

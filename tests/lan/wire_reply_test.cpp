@@ -66,6 +66,13 @@ WireReplyCheck check(const std::string& raw, WireStage stage) {
     return check_android_wire_reply(raw, request(stage));
 }
 
+// Appended rather than concatenated: GCC 12 at -O3 warns falsely on `"H" + std::to_string(i)`.
+std::string header_name(int index) {
+    std::string name = "H";
+    name += std::to_string(index);
+    return name;
+}
+
 TEST(WireReply, a_valid_reply_of_each_stage_passes) {
     struct Case {
         WireStage stage;
@@ -158,7 +165,7 @@ TEST(WireReply, one_broken_rule_makes_the_reply_invalid) {
          [](Json& r) {
              Json headers = Json::array();
              for (int i = 0; i < 65; ++i) {
-                 headers.push_back(Json::array({"H" + std::to_string(i), "v"}));
+                 headers.push_back(Json::array({header_name(i), "v"}));
              }
              r["payload"]["headers"] = headers;
          },
@@ -186,7 +193,7 @@ TEST(WireReply, one_broken_rule_makes_the_reply_invalid) {
 TEST(WireReply, header_limits_are_inclusive) {
     Json headers = Json::array();
     for (int i = 0; i < 64; ++i) {
-        headers.push_back(Json::array({"H" + std::to_string(i), "v"}));
+        headers.push_back(Json::array({header_name(i), "v"}));
     }
     EXPECT_TRUE(check(reply(WireStage::Post, Json{{"status", 201}, {"headers", headers}}).dump(),
                       WireStage::Post)
