@@ -12,7 +12,7 @@ port=${QB_DEMO_PORT:-8443}
 state="$root/build-demo/demo"
 mkdir -p "$state"
 bash tests/fake-service/make-test-ca.sh "$state/tls" >/dev/null
-cmake -S . -B build-demo -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQB_BUILD_TESTS=OFF \
+cmake -S . -B build-demo -G Ninja -DCMAKE_BUILD_TYPE=Release -DQB_BUILD_TESTS=OFF \
   -DQB_SERVICE_HOST="localhost:$port" -DQB_TEST_CA_FILE="$state/tls/ca.crt"
 ninja -C build-demo quillbrook-school
 
