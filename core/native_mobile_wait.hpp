@@ -154,6 +154,12 @@ asio::awaitable<void> run_native_call(asio::awaitable<Outcome> pending,
     }
 }
 
+// GCC 12 at -O2 pairs the coroutine frame's sized delete with the wrong allocation function and
+// reports a mismatch that is not there (the frame's own operator new and delete are a pair).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 template <typename Outcome>
 asio::awaitable<void> run_mobile_wait_task(MobileWaitTask<Outcome> task) {
     using namespace asio::experimental::awaitable_operators;
@@ -207,6 +213,9 @@ asio::awaitable<void> run_mobile_wait_task(MobileWaitTask<Outcome> task) {
         task.sender.send(std::move(delivery));
     }
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 }  // namespace detail
 
