@@ -114,6 +114,16 @@ Result<std::optional<T>> read_nullable(const Json& value, Read read) {
     return std::optional<T>(std::move(read_value));
 }
 
+// The fields every request on a keyed operation opens with, read in their order.
+template <typename Request>
+Result<void> read_keyed_fields(Json& value, Request& request) {
+    QB_TRY_ASSIGN(request.version, read_version(value["version"]));
+    QB_TRY(read_family(value["family"]));
+    QB_TRY_ASSIGN(request.operation_id, read_text(value["operationId"], "operationId"));
+    QB_TRY_ASSIGN(request.generation, read_text(value["generation"], "generation"));
+    return {};
+}
+
 }  // namespace
 
 Result<ShareBeginRequest> read_share_begin_request(Json& value) {
@@ -131,10 +141,7 @@ Result<ShareKeyRequest> read_share_key_request(Json& value) {
     QB_TRY(
         exact_keys(value, "ShareKeyRequest", {"version", "family", "operationId", "generation"}));
     ShareKeyRequest request;
-    QB_TRY_ASSIGN(request.version, read_version(value["version"]));
-    QB_TRY(read_family(value["family"]));
-    QB_TRY_ASSIGN(request.operation_id, read_text(value["operationId"], "operationId"));
-    QB_TRY_ASSIGN(request.generation, read_text(value["generation"], "generation"));
+    QB_TRY(read_keyed_fields(value, request));
     return request;
 }
 
@@ -142,10 +149,7 @@ Result<SharePrepareRequest> read_share_prepare_request(Json& value) {
     QB_TRY(exact_keys(value, "SharePrepareRequest",
                       {"version", "family", "operationId", "generation", "contentBase64"}));
     SharePrepareRequest request;
-    QB_TRY_ASSIGN(request.version, read_version(value["version"]));
-    QB_TRY(read_family(value["family"]));
-    QB_TRY_ASSIGN(request.operation_id, read_text(value["operationId"], "operationId"));
-    QB_TRY_ASSIGN(request.generation, read_text(value["generation"], "generation"));
+    QB_TRY(read_keyed_fields(value, request));
     QB_TRY_ASSIGN(request.content_base64, take_text(value["contentBase64"], "contentBase64"));
     return request;
 }
@@ -154,10 +158,7 @@ Result<SharePresentRequest> read_share_present_request(Json& value) {
     QB_TRY(exact_keys(value, "SharePresentRequest",
                       {"version", "family", "operationId", "generation", "ticket"}));
     SharePresentRequest request;
-    QB_TRY_ASSIGN(request.version, read_version(value["version"]));
-    QB_TRY(read_family(value["family"]));
-    QB_TRY_ASSIGN(request.operation_id, read_text(value["operationId"], "operationId"));
-    QB_TRY_ASSIGN(request.generation, read_text(value["generation"], "generation"));
+    QB_TRY(read_keyed_fields(value, request));
     QB_TRY_ASSIGN(request.ticket, read_text(value["ticket"], "ticket"));
     return request;
 }
