@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <thread>
 #include <vector>
@@ -329,30 +330,32 @@ class ServiceSession {
     GObjectPtr<SecretService> m_service;
 };
 
-// Removes every item in `paths` except `keep`, unlocking locked ones through the prompt first.
-Result<void, StoreError> remove_items(ServiceSession& session, const Found& found,
-                                      const std::string& keep) {
-    std::vector<std::string> doomed;
-    for (const auto& path : found.unlocked) {
-        if (path != keep) {
-            doomed.push_back(path);
+// Removes every item in `found`: first the unlocked ones, then those that the service's prompt
+// unlocks. Every removal is tried, so a copy out of reach never shields the others; the first
+// failure is the outcome, and a copy that stays locked gives Locked.
+Result<void, StoreError> remove_items(ServiceSession& session, const Found& found) {
+    std::optional<StoreError> failure;
+    const auto remove_all = [&](const std::vector<std::string>& paths) {
+        for (const auto& path : paths) {
+            if (auto removed = session.remove(path); !removed && !failure) {
+                failure = removed.error();
+            }
+        }
+    };
+    remove_all(found.unlocked);
+    if (!found.locked.empty()) {
+        auto unlocked = session.unlock(found.locked);
+        if (!unlocked) {
+            failure = failure.value_or(unlocked.error());
+        } else {
+            remove_all(*unlocked);
+            if (unlocked->size() < found.locked.size() && !failure) {
+                failure = StoreError::Locked;
+            }
         }
     }
-    std::vector<std::string> locked;
-    for (const auto& path : found.locked) {
-        if (path != keep) {
-            locked.push_back(path);
-        }
-    }
-    if (!locked.empty()) {
-        QB_TRY_ASSIGN(std::vector<std::string> unlocked, session.unlock(locked));
-        if (unlocked.size() < locked.size()) {
-            return fail(StoreError::Locked);
-        }
-        doomed.insert(doomed.end(), unlocked.begin(), unlocked.end());
-    }
-    for (const auto& path : doomed) {
-        QB_TRY(session.remove(path));
+    if (failure) {
+        return fail(*failure);
     }
     return {};
 }
@@ -389,6 +392,11 @@ class SecretServiceStore final : public CredentialStore {
         }
         const std::string name = target.name();
         QB_TRY_ASSIGN(ServiceSession session, ServiceSession::open());
+        // One item per target: whatever sits under it (an older copy in another collection, an
+        // item another program made) goes first, and while a copy stays out of reach nothing is
+        // written, so that a refused put leaves no token of its own behind.
+        QB_TRY_ASSIGN(Found found, session.search(name));
+        QB_TRY(remove_items(session, found));
         QB_TRY_ASSIGN(std::string collection, session.default_collection());
         auto created = session.create(collection, target, name, blob);
         if (!created && created.error() == StoreError::Locked) {
@@ -401,10 +409,7 @@ class SecretServiceStore final : public CredentialStore {
         if (!created) {
             return fail(created.error());
         }
-        // One item per target: whatever else sits under it (an older copy in another
-        // collection, an item another program made) goes.
-        QB_TRY_ASSIGN(Found found, session.search(name));
-        return remove_items(session, found, created.value());
+        return {};
     }
 
     Result<bool, StoreError> remove(const CredentialTarget& target) override {
@@ -414,7 +419,7 @@ class SecretServiceStore final : public CredentialStore {
         if (found.empty()) {
             return false;
         }
-        QB_TRY(remove_items(session, found, std::string()));
+        QB_TRY(remove_items(session, found));
         return true;
     }
 };

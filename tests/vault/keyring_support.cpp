@@ -97,11 +97,48 @@ bool place_item(const std::string& target_name, const std::string& secret,
 }
 
 bool lock_login_collection() {
+    return lock_collection("/org/freedesktop/secrets/collection/login");
+}
+
+std::optional<std::string> create_collection(const std::string& label) {
+    SecretService* service = open_service();
+    if (service == nullptr) {
+        return std::nullopt;
+    }
+    // The daemon's own call for a collection with a given password; the standard one always
+    // asks for the password through a prompt, which no one answers on the test's bus.
+    const char password[] = "second";
+    SecretValue* value = secret_value_new(password, sizeof password - 1, "text/plain");
+    GVariant* secret = secret_service_encode_dbus_secret(service, value);
+    secret_value_unref(value);
+    GVariantBuilder properties;
+    g_variant_builder_init(&properties, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&properties, "{sv}", "org.freedesktop.Secret.Collection.Label",
+                          g_variant_new_string(label.c_str()));
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_sync(
+        g_dbus_proxy_get_connection(G_DBUS_PROXY(service)), "org.freedesktop.secrets",
+        "/org/freedesktop/secrets", "org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface",
+        "CreateWithMasterPassword", g_variant_new("(a{sv}@(oayays))", &properties, secret),
+        G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+    g_clear_error(&error);
+    g_object_unref(service);
+    if (reply == nullptr) {
+        return std::nullopt;
+    }
+    const gchar* path = nullptr;
+    g_variant_get(reply, "(&o)", &path);
+    std::string created = path;
+    g_variant_unref(reply);
+    return created;
+}
+
+bool lock_collection(const std::string& path) {
     SecretService* service = open_service();
     if (service == nullptr) {
         return false;
     }
-    const gchar* paths[] = {"/org/freedesktop/secrets/collection/login", nullptr};
+    const gchar* paths[] = {path.c_str(), nullptr};
     gchar** locked = nullptr;
     GError* error = nullptr;
     const gint count =

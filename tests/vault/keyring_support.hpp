@@ -33,4 +33,10 @@ bool place_item(const std::string& target_name, const std::string& secret,
 // Locks the login collection without a prompt.
 bool lock_login_collection();
 
+// A second collection labelled `label`, made with a password of the test's own so that no prompt
+// is needed, unlocked; its object path, or nothing when the service refuses.
+std::optional<std::string> create_collection(const std::string& label);
+// Locks the collection at `path` without a prompt.
+bool lock_collection(const std::string& path);
+
 }  // namespace qb::testing

@@ -223,5 +223,52 @@ TEST_F(SecretServiceVault, a_locked_keyring_without_a_record_is_absent_and_refus
     EXPECT_TRUE(items_under(k_target.name()).empty());
 }
 
+// A copy under the target in a second keyring that stays locked (the unlock prompt is refused on
+// this session): a put stores nothing of its own and a delete still removes every copy it can
+// reach, and both answer locked.
+struct BesideALockedCopy : SecretServiceVault {
+    void SetUp() override {
+        SecretServiceVault::SetUp();
+        if (HasFatalFailure() || IsSkipped()) {
+            return;
+        }
+        const auto second = create_collection("second");
+        ASSERT_TRUE(second);
+        second_path = *second;
+        ASSERT_TRUE(
+            place_item(k_target.name(), "out of reach", {{"origin", "elsewhere"}}, second_path));
+        ASSERT_TRUE(lock_collection(second_path));
+    }
+
+    // Only the locked copy is left under the target.
+    void expect_only_the_locked_copy() const {
+        const auto items = items_under(k_target.name());
+        ASSERT_EQ(items.size(), 1U);
+        EXPECT_TRUE(items[0].locked);
+        EXPECT_EQ(items[0].path.rfind(second_path + "/", 0), 0U) << items[0].path;
+    }
+
+    std::string second_path;
+};
+
+TEST_F(BesideALockedCopy, a_put_stores_nothing_and_removes_the_reachable_copies) {
+    ASSERT_TRUE(place_item(k_target.name(), "another program", {{"origin", "elsewhere"}}));
+    ASSERT_EQ(items_under(k_target.name()).size(), 2U);
+    expect_answer(harness->call("vault_put", k_put), 400, error("locked"));
+    expect_only_the_locked_copy();
+    expect_answer(harness->call("vault_status"), 200,
+                  R"({"state":"locked","backend":"secret-service"})");
+}
+
+TEST_F(BesideALockedCopy, a_delete_removes_every_reachable_copy_and_answers_locked) {
+    ASSERT_TRUE(place_item(
+        k_target.name(), R"({"v":1,"token":"mine","user_id":"u1","school_id":"s1","saved_at":1})"));
+    ASSERT_TRUE(place_item(k_target.name(), "older copy", {}, "session"));
+    ASSERT_EQ(items_under(k_target.name()).size(), 3U);
+    expect_answer(harness->call("vault_delete"), 400, error("locked"));
+    expect_only_the_locked_copy();
+    expect_answer(harness->call("vault_get"), 400, error("locked"));
+}
+
 }  // namespace
 }  // namespace qb::testing
