@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <future>
 #include <mutex>
+#include <optional>
 
 #include "platform/sha256.hpp"
 #include "tests/core/core_test_support.hpp"
@@ -315,7 +317,9 @@ class HeldSaveFiles final : public platform::SaveFileSystem {
     enum class Step { Write, SyncFolder };
     explicit HeldSaveFiles(Step step) : m_step(step) {}
 
-    void wait_until_held() { m_held_future.wait(); }
+    bool held_within(std::chrono::milliseconds bound) const {
+        return m_held_future.wait_for(bound) == std::future_status::ready;
+    }
     void release() {
         std::call_once(m_released, [this] { m_release.set_value(); });
     }
@@ -373,6 +377,34 @@ struct ReleaseAtEnd {
     ~ReleaseAtEnd() { files.release(); }
 };
 
+// A save that is working reaches its held step, and then its end, well within this.
+constexpr auto k_save_bound = 30s;
+
+// Whether the save reached its held step: a save that ends before it, or reaches neither it nor
+// its end within the bound, fails the test at once instead of leaving it waiting.
+::testing::AssertionResult reaches_held_step(const HeldSaveFiles& files,
+                                             std::future<FileBrokerApp::Reply>& commit) {
+    const auto until = std::chrono::steady_clock::now() + k_save_bound;
+    while (std::chrono::steady_clock::now() < until) {
+        if (files.held_within(10ms)) {
+            return ::testing::AssertionSuccess();
+        }
+        if (commit.wait_for(0s) == std::future_status::ready) {
+            return ::testing::AssertionFailure()
+                   << "the save ended before its held step: " << commit.get().body;
+        }
+    }
+    return ::testing::AssertionFailure() << "the save reached neither its held step nor its end";
+}
+
+// The save's answer once it has been let go, within the bound.
+std::optional<FileBrokerApp::Reply> answer_within_bound(std::future<FileBrokerApp::Reply>& commit) {
+    if (commit.wait_for(k_save_bound) != std::future_status::ready) {
+        return std::nullopt;
+    }
+    return commit.get();
+}
+
 TEST(CommittedSave, a_cancel_while_the_save_writes_is_answered_at_once_and_stops_it) {
     TempDir dir;
     HeldSaveFiles files(HeldSaveFiles::Step::Write);
@@ -382,7 +414,7 @@ TEST(CommittedSave, a_cancel_while_the_save_writes_is_answered_at_once_and_stops
     const std::string ticket = app.select_target(begun, dir.file("report.pdf"));
     auto commit =
         app.call_async(k_commit, commit_args(begun, ticket, testing::pdf_document(3'000'000)));
-    files.wait_until_held();
+    ASSERT_TRUE(reaches_held_step(files, commit));
 
     // Both answered on the main thread while the save is still held inside its write.
     const auto cancelled =
@@ -393,7 +425,9 @@ TEST(CommittedSave, a_cancel_while_the_save_writes_is_answered_at_once_and_stops
     EXPECT_FALSE(next.generation.empty());
 
     files.release();
-    EXPECT_EQ(commit.get().error_text(), "保存操作已取消或过期，未创建正式文件");
+    const auto stopped = answer_within_bound(commit);
+    ASSERT_TRUE(stopped) << "the save did not end";
+    EXPECT_EQ(stopped->error_text(), "保存操作已取消或过期，未创建正式文件");
     EXPECT_TRUE(dir.names().empty());
     // The save ended its own operation only; the one begun meanwhile stays.
     EXPECT_TRUE(operation_is_current(app));
@@ -408,7 +442,7 @@ TEST(CommittedSave, a_cancel_after_the_rename_is_answered_at_once_and_the_save_c
     const std::string ticket = app.select_target(begun, dir.file("report.pdf"));
     const std::string document = testing::pdf_document(3'000'000);
     auto commit = app.call_async(k_commit, commit_args(begun, ticket, document));
-    files.wait_until_held();
+    ASSERT_TRUE(reaches_held_step(files, commit));
 
     const auto cancelled =
         app.call("native_cancel_file_operation",
@@ -416,9 +450,10 @@ TEST(CommittedSave, a_cancel_after_the_rename_is_answered_at_once_and_the_save_c
     EXPECT_EQ(cancelled.json(), Json(false));
 
     files.release();
-    const auto saved = commit.get();
-    ASSERT_TRUE(saved.ok()) << saved.body;
-    EXPECT_EQ(saved.json()["sha256"], sha256_hex(document));
+    const auto saved = answer_within_bound(commit);
+    ASSERT_TRUE(saved) << "the save did not end";
+    ASSERT_TRUE(saved->ok()) << saved->body;
+    EXPECT_EQ(saved->json()["sha256"], sha256_hex(document));
     EXPECT_EQ(testing::read_file(dir.file("report.pdf")), document);
     EXPECT_FALSE(operation_is_current(app));
 }
