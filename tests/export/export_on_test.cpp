@@ -368,6 +368,26 @@ TEST_F(ExportOn, a_reply_that_breaks_the_rules_fails_the_operation) {
     }
 }
 
+// A reservation that names another operation is not this one's: it is refused, and its key is
+// never recorded, so the page cannot reach the failed operation by it and no retire names it.
+TEST_F(ExportOn, a_reservation_naming_another_operation_is_refused_and_records_no_key) {
+    const std::string other_id = "3f2504e0-4f89-41d3-9a0c-0305e82c3301";
+    app.channel().push_export(testing::export_answer([&](const core::ExportRequest& request) {
+        const auto& reserve = std::get<core::ExportReserveRequest>(request);
+        return core::ExportCallOutcome{core::ExportReply{core::ExportReservation{
+            2, {other_id, k_gen}, reserve.document, reserve.system_deadline}}};
+    }));
+    EXPECT_EQ(begin_call().json(), error_of("invalidResponse", false));
+    for (const std::string& id : {other_id, k_id}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(app.call("native_export_status",
+                           {{"version", 2}, {"operationId", id}, {"generation", k_gen}})
+                      .json(),
+                  error_of("invalidRequest", true));
+    }
+    EXPECT_EQ(count_retires(app.channel().export_requests()), 0U);
+}
+
 asio::awaitable<core::AvailabilityOutcome> availability_answer(core::AvailabilityOutcome outcome) {
     co_return outcome;
 }
