@@ -41,8 +41,8 @@ class SaveFileSystem {
     virtual Result<UniqueFd> open_folder(const std::string& canonical_folder) = 0;
     virtual Entry entry_at(int folder, const std::string& name) = 0;
     // Creates the file that becomes the target, readable and writable, mode 0666 less the
-    // umask: unnamed in the folder, or, where the file system refuses unnamed files, a new
-    // file ".tmp" + 6 random letters or digits (never an existing one).
+    // umask: unnamed in the folder, or, where the file system refuses unnamed files, the named
+    // temporary of `create_named_temp`.
     virtual Result<TempFile> create_temp(int folder) = 0;
     virtual Result<void> write_all(int file, std::span<const std::byte> bytes) = 0;
     virtual Result<void> sync_file(int file) = 0;
@@ -57,8 +57,10 @@ class SaveFileSystem {
 
 SaveFileSystem& system_save_files();
 
-// The temporary file of file systems that refuse unnamed files: a new file ".tmp" + 6 random
-// letters or digits.
+// The temporary file of file systems that refuse unnamed files: a new file
+// ".quillbrook-save-" + 6 random letters or digits + ".tmp", held by a lock on the file while
+// it is open. The temporaries that earlier saves into the folder left behind (a killed save
+// cannot clean up) and that no running save holds are removed first; nothing else is touched.
 Result<TempFile> create_named_temp(int folder);
 
 // The rename of file systems without RENAME_NOREPLACE: a new hard link under the target name

@@ -1,4 +1,6 @@
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +23,10 @@ namespace {
 constexpr std::string_view k_name_alphabet =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr std::size_t k_random_letters = 6;
+// A named temporary is recognised as one of ours by its whole name: this prefix, exactly
+// k_random_letters of the alphabet, this suffix.
+constexpr std::string_view k_temp_prefix = ".quillbrook-save-";
+constexpr std::string_view k_temp_suffix = ".tmp";
 constexpr std::uint32_t k_max_attempts = 65'536;
 // The generator is reseeded from the system random source before this attempt, so a run of
 // clashes cannot come from a predictable sequence.
@@ -44,8 +50,8 @@ class NameGenerator {
     }
 
     std::string next() {
-        std::string name = ".tmp";
-        while (name.size() < 4 + k_random_letters) {
+        std::string name(k_temp_prefix);
+        while (name.size() < k_temp_prefix.size() + k_random_letters) {
             // 62 * 4 = 248: values from 248 up would favour the first letters, so they are drawn
             // again.
             const auto value = static_cast<std::uint8_t>(draw());
@@ -53,6 +59,7 @@ class NameGenerator {
                 name += k_name_alphabet[value % k_name_alphabet.size()];
             }
         }
+        name += k_temp_suffix;
         return name;
     }
 
@@ -66,6 +73,81 @@ class NameGenerator {
 
     std::uint64_t m_state = 0;
 };
+
+bool is_temp_name(std::string_view name) {
+    if (name.size() != k_temp_prefix.size() + k_random_letters + k_temp_suffix.size()
+        || !name.starts_with(k_temp_prefix) || !name.ends_with(k_temp_suffix)) {
+        return false;
+    }
+    const std::string_view letters = name.substr(k_temp_prefix.size(), k_random_letters);
+    return std::all_of(letters.begin(), letters.end(), [](char letter) {
+        return k_name_alphabet.find(letter) != std::string_view::npos;
+    });
+}
+
+// A save holds its named temporary with an exclusive lock on the file for as long as the file
+// is open; the lock goes with the process, however it ends.
+enum class Hold { Taken, HeldElsewhere, NotPossible };
+
+Hold take_hold(int file) {
+    while (::flock(file, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) {
+            continue;
+        }
+        return errno == EWOULDBLOCK ? Hold::HeldElsewhere : Hold::NotPossible;
+    }
+    return Hold::Taken;
+}
+
+// Whether `name` in the folder is still the open `file`.
+bool name_is_file(int folder, const std::string& name, int file) {
+    struct stat by_name {};
+    struct stat by_descriptor {};
+    return ::fstatat(folder, name.c_str(), &by_name, AT_SYMLINK_NOFOLLOW) == 0
+           && ::fstat(file, &by_descriptor) == 0 && by_name.st_dev == by_descriptor.st_dev
+           && by_name.st_ino == by_descriptor.st_ino;
+}
+
+// A temporary of ours that no save holds was left by a save that ended without cleaning up (a
+// killed process): a regular file of this user, under our exact name, whose lock can be taken.
+// Anything else, or anything that cannot be checked, is left alone.
+void remove_if_abandoned(int folder, const std::string& name) {
+    struct stat seen {};
+    if (::fstatat(folder, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(seen.st_mode)
+        || seen.st_uid != ::geteuid()) {
+        return;
+    }
+    const UniqueFd file(
+        ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!file || take_hold(file.get()) != Hold::Taken || !name_is_file(folder, name, file.get())) {
+        return;
+    }
+    ::unlinkat(folder, name.c_str(), 0);
+}
+
+// Removes the temporaries of earlier saves into the folder that no running save holds.
+void remove_abandoned_temps(int folder) {
+    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0) {
+        return;
+    }
+    DIR* entries = ::fdopendir(listing);
+    if (entries == nullptr) {
+        ::close(listing);
+        return;
+    }
+    std::vector<std::string> names;
+    // The stream is this call's own.
+    while (const dirent* entry = ::readdir(entries)) {  // NOLINT(concurrency-mt-unsafe)
+        if (is_temp_name(entry->d_name)) {
+            names.emplace_back(entry->d_name);
+        }
+    }
+    ::closedir(entries);
+    for (const auto& name : names) {
+        remove_if_abandoned(folder, name);
+    }
+}
 
 // The path that the kernel holds for a descriptor, when /proc tells it.
 std::optional<std::string> descriptor_path(int fd) {
@@ -233,6 +315,7 @@ SaveFileSystem& system_save_files() {
 }
 
 Result<TempFile> create_named_temp(int folder) {
+    remove_abandoned_temps(folder);
     NameGenerator names;
     names.seed();
     for (std::uint32_t attempt = 0; attempt < k_max_attempts; ++attempt) {
@@ -240,14 +323,23 @@ Result<TempFile> create_named_temp(int folder) {
             names.seed();
         }
         std::string name = names.next();
-        const int fd = ::openat(folder, name.c_str(),
-                                O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            return TempFile{UniqueFd(fd), std::move(name)};
+        UniqueFd file(::openat(folder, name.c_str(),
+                               O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (!file) {
+            if (errno != EEXIST) {
+                return errno_failure("create temporary file");
+            }
+            continue;
         }
-        if (errno != EEXIST) {
-            return errno_failure("create temporary file");
+        // Another save's clean-up may have found the file in the moment before it was held:
+        // the name is then that clean-up's to remove, and another is drawn. A file system
+        // without locks leaves the file unheld, and its clean-up can take no lock either.
+        const Hold hold = take_hold(file.get());
+        if (hold == Hold::HeldElsewhere
+            || (hold == Hold::Taken && !name_is_file(folder, name, file.get()))) {
+            continue;
         }
+        return TempFile{std::move(file), std::move(name)};
     }
     return fail("no free temporary name");
 }

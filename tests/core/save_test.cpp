@@ -2,9 +2,11 @@
 // folder: what reaches the disk, what never does, and the text the page gets at each step.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -315,7 +317,15 @@ TEST(CommittedSave, the_named_temporary_of_other_file_systems_leaves_only_the_ta
 class HeldSaveFiles final : public platform::SaveFileSystem {
   public:
     enum class Step { Write, SyncFolder };
-    explicit HeldSaveFiles(Step step) : m_step(step) {}
+    explicit HeldSaveFiles(
+        Step step, FailingSaveFiles::Temporary temporary = FailingSaveFiles::Temporary::System)
+        : m_step(step), m_temporary(temporary) {}
+
+    // The name of the temporary being written; empty for an unnamed one.
+    std::string temporary_name() const {
+        const std::lock_guard lock(m_mutex);
+        return m_temporary_name;
+    }
 
     bool held_within(std::chrono::milliseconds bound) const {
         return m_held_future.wait_for(bound) == std::future_status::ready;
@@ -331,7 +341,14 @@ class HeldSaveFiles final : public platform::SaveFileSystem {
         return m_real.entry_at(folder, name);
     }
     Result<platform::TempFile> create_temp(int folder) override {
-        return m_real.create_temp(folder);
+        auto created = m_temporary == FailingSaveFiles::Temporary::Named
+                           ? platform::create_named_temp(folder)
+                           : m_real.create_temp(folder);
+        if (created) {
+            const std::lock_guard lock(m_mutex);
+            m_temporary_name = created->name;
+        }
+        return created;
     }
     Result<void> write_all(int file, std::span<const std::byte> bytes) override {
         hold_at(Step::Write);
@@ -362,7 +379,10 @@ class HeldSaveFiles final : public platform::SaveFileSystem {
     }
 
     Step m_step;
+    FailingSaveFiles::Temporary m_temporary;
     platform::SaveFileSystem& m_real = platform::system_save_files();
+    mutable std::mutex m_mutex;
+    std::string m_temporary_name;
     std::atomic<bool> m_was_held{false};
     std::promise<void> m_held;
     std::shared_future<void> m_held_future = m_held.get_future().share();
@@ -456,6 +476,97 @@ TEST(CommittedSave, a_cancel_after_the_rename_is_answered_at_once_and_the_save_c
     EXPECT_EQ(saved->json()["sha256"], sha256_hex(document));
     EXPECT_EQ(testing::read_file(dir.file("report.pdf")), document);
     EXPECT_FALSE(operation_is_current(app));
+}
+
+// A named temporary that an earlier save left behind (a killed save cannot clean up) is removed
+// by the next save into the folder; one that a running save holds, and the user's own files
+// however close their names come, are kept.
+TEST(CommittedSave, the_next_named_save_removes_only_the_temporaries_that_no_save_holds) {
+    TempDir dir;
+    const std::string abandoned = ".quillbrook-save-Ab3dE9.tmp";
+    const std::string held = ".quillbrook-save-HeLd42.tmp";
+    testing::write_file(dir.file(abandoned), "partial");
+    testing::write_file(dir.file(held), "being written");
+    auto holder = std::make_optional<platform::UniqueFd>(
+        ::open(dir.file(held).c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_EQ(::flock(holder->get(), LOCK_EX | LOCK_NB), 0);
+    const std::vector<std::string> users_files = {
+        ".quillbrook-save-Ab3dE.tmp",    // a letter short
+        ".quillbrook-save-Ab3dE90.tmp",  // a letter more
+        ".quillbrook-save-Ab-dE9.tmp",   // not a letter or digit
+        ".quillbrook-save-Ab3dE9.tmp~",  // an editor's backup
+        ".quillbrook-save-Ab3dE9.TMP",   // another case
+        "quillbrook-save-Ab3dE9.tmp",    // not hidden
+        ".tmpAb3dE9",                    // a common temporary form
+        "linked.txt",
+    };
+    for (const auto& name : users_files) {
+        testing::write_file(dir.file(name), "the user's");
+    }
+    // The exact name, but not a regular file.
+    const std::string folder = ".quillbrook-save-Fo1der.tmp";
+    const std::string link = ".quillbrook-save-L1nk00.tmp";
+    std::filesystem::create_directory(dir.path() / folder);
+    std::filesystem::create_symlink(dir.path() / "linked.txt", dir.path() / link);
+
+    FailingSaveFiles files(FailingSaveFiles::Step::None, FailingSaveFiles::Temporary::Named);
+    FileBrokerApp app(&files);
+    const std::string document = testing::pdf_document(10'000);
+    const auto save = [&](const std::string& name) {
+        const auto begun = app.begin();
+        const std::string ticket = app.select_target(begun, dir.file(name));
+        const auto reply = app.call(k_commit, commit_args(begun, ticket, document));
+        EXPECT_TRUE(reply.ok()) << reply.body;
+    };
+    save("first.pdf");
+    std::vector<std::string> expected = users_files;
+    expected.insert(expected.end(), {held, folder, link, "first.pdf"});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(dir.names(), expected);
+    for (const auto& name : users_files) {
+        EXPECT_EQ(testing::read_file(dir.file(name)), "the user's") << name;
+    }
+    EXPECT_EQ(testing::read_file(dir.file(held)), "being written");
+
+    // Once its save has ended without cleaning up, the next save removes it too.
+    holder.reset();
+    save("second.pdf");
+    expected.erase(std::find(expected.begin(), expected.end(), held));
+    expected.emplace_back("second.pdf");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(dir.names(), expected);
+}
+
+// A save writing its named temporary holds it: another save into the folder meanwhile keeps it,
+// and the first save completes.
+TEST(CommittedSave, a_named_temporary_being_written_is_kept_by_another_save_into_the_folder) {
+    TempDir dir;
+    HeldSaveFiles files(HeldSaveFiles::Step::Write, FailingSaveFiles::Temporary::Named);
+    FileBrokerApp app(&files);
+    const ReleaseAtEnd release{files};
+    const auto begun = app.begin();
+    const std::string ticket = app.select_target(begun, dir.file("report.pdf"));
+    const std::string document = testing::pdf_document(1'000'000);
+    auto commit = app.call_async(k_commit, commit_args(begun, ticket, document));
+    ASSERT_TRUE(reaches_held_step(files, commit));
+    const std::string temporary = files.temporary_name();
+    ASSERT_FALSE(temporary.empty());
+    EXPECT_EQ(dir.names(), std::vector<std::string>{temporary});
+
+    // Another save's temporary, made in the same folder while the first one writes.
+    const platform::UniqueFd folder(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY));
+    auto other = platform::create_named_temp(folder.get());
+    ASSERT_TRUE(other);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{std::min(temporary, other->name),
+                                                     std::max(temporary, other->name)}));
+    ::unlinkat(folder.get(), other->name.c_str(), 0);
+
+    files.release();
+    const auto saved = answer_within_bound(commit);
+    ASSERT_TRUE(saved) << "the save did not end";
+    ASSERT_TRUE(saved->ok()) << saved->body;
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"report.pdf"});
+    EXPECT_EQ(testing::read_file(dir.file("report.pdf")), document);
 }
 
 TEST(CommittedSave, the_link_fallback_never_replaces_an_existing_name) {
