@@ -137,8 +137,7 @@ void remove_abandoned_temps(int folder) {
         return;
     }
     std::vector<std::string> names;
-    // The stream is this call's own.
-    while (const dirent* entry = ::readdir(entries)) {  // NOLINT(concurrency-mt-unsafe)
+    while (const dirent* entry = ::readdir(entries)) {
         if (is_temp_name(entry->d_name)) {
             names.emplace_back(entry->d_name);
         }
