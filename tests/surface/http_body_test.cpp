@@ -45,7 +45,8 @@ TEST(BodyBuffer, a_read_answers_all_that_is_buffered_up_to_the_piece_limit) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        BodyBuffer buffer(k_limit, 4 * k_limit);
+        ReadAheadBudget budget(100 * k_limit);
+        BodyBuffer buffer(k_limit, 4 * k_limit, budget);
         buffer.expect(c.length);
         std::string sent;
         for (const std::size_t size : c.appends) {
@@ -67,7 +68,8 @@ TEST(BodyBuffer, a_read_answers_all_that_is_buffered_up_to_the_piece_limit) {
 }
 
 TEST(BodyBuffer, reads_between_appends_keep_the_order_and_the_bound) {
-    BodyBuffer buffer(64, 256);
+    ReadAheadBudget budget(1 << 20);
+    BodyBuffer buffer(64, 256, budget);
     std::string sent;
     std::string read;
     for (std::size_t round = 0; round < 40; ++round) {
@@ -81,11 +83,32 @@ TEST(BodyBuffer, reads_between_appends_keep_the_order_and_the_bound) {
             read += piece;
         }
         EXPECT_EQ(buffer.full(), buffer.buffered() >= 256);
+        EXPECT_EQ(budget.used(), buffer.buffered());
     }
     while (buffer.buffered() > 0) {
         read += take_piece(buffer);
     }
     EXPECT_EQ(read, sent);
+}
+
+TEST(BodyBuffer, the_budget_counts_what_every_buffer_holds_until_it_is_read_or_goes) {
+    std::size_t heard = 0;
+    ReadAheadBudget budget(1000, [&heard](std::size_t now) { heard = now; });
+    const std::string bytes = bytes_of(0, 600);
+    BodyBuffer first(256, 4096, budget);
+    {
+        BodyBuffer second(256, 4096, budget);
+        first.append(bytes.data(), 600);
+        EXPECT_FALSE(budget.spent());
+        second.append(bytes.data(), 400);
+        EXPECT_TRUE(budget.spent());
+        EXPECT_EQ(heard, 1000U);
+        EXPECT_EQ(take_piece(first).size(), 256U);
+        EXPECT_EQ(budget.used(), 744U);
+        EXPECT_FALSE(budget.spent());
+    }
+    EXPECT_EQ(budget.used(), 344U);
+    EXPECT_EQ(heard, 344U);
 }
 
 }  // namespace

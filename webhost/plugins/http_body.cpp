@@ -10,8 +10,12 @@ constexpr std::size_t k_unknown_length_start = std::size_t{64} * 1024;
 
 }  // namespace
 
-BodyBuffer::BodyBuffer(std::size_t piece_limit, std::size_t limit)
-    : m_piece_limit(std::max<std::size_t>(piece_limit, 1)), m_limit(limit) {}
+BodyBuffer::BodyBuffer(std::size_t piece_limit, std::size_t limit, ReadAheadBudget& budget)
+    : m_piece_limit(std::max<std::size_t>(piece_limit, 1)), m_limit(limit), m_budget(budget) {}
+
+BodyBuffer::~BodyBuffer() {
+    m_budget.release(m_buffered);
+}
 
 std::size_t BodyBuffer::first_capacity() const {
     const std::uint64_t guess = m_remaining.value_or(k_unknown_length_start);
@@ -36,6 +40,7 @@ void BodyBuffer::append(const char* data, std::size_t size) {
         bytes += take;
         size -= take;
         m_buffered += take;
+        m_budget.add(take);
         if (m_remaining) {
             *m_remaining -= std::min<std::uint64_t>(*m_remaining, take);
         }
@@ -46,6 +51,7 @@ SecureBytes BodyBuffer::take() {
     SecureBytes piece = std::move(m_pieces.front());
     m_pieces.pop_front();
     m_buffered -= piece.size();
+    m_budget.release(piece.size());
     piece.push_back(std::byte{0});
     return piece;
 }

@@ -15,7 +15,9 @@ void reject_and_clear(std::shared_ptr<Call>& call, std::string_view message) {
 }  // namespace
 
 HttpEngine::HttpEngine(HttpSettings settings)
-    : m_settings(std::move(settings)), m_resources(m_settings.max_resources) {}
+    : m_settings(std::move(settings)),
+      m_budget(m_settings.read_ahead_limit, m_settings.on_read_ahead),
+      m_resources(m_settings.max_resources) {}
 
 HttpEngine::~HttpEngine() {
     stop();
@@ -57,8 +59,8 @@ std::optional<std::uint64_t> HttpEngine::admit(HttpRequest request, CallScopes s
         return std::nullopt;
     }
     const std::uint64_t rid = m_resources.issue_id();
-    auto transfer = std::make_shared<std::unique_ptr<Transfer>>(
-        std::make_unique<Transfer>(rid, std::move(request), std::move(scopes), m_settings));
+    auto transfer = std::make_shared<std::unique_ptr<Transfer>>(std::make_unique<Transfer>(
+        rid, std::move(request), std::move(scopes), m_settings, m_budget));
     post([this, rid, transfer] {
         (*transfer)->engine = this;
         m_resources.add(rid, std::move(*transfer));
@@ -117,6 +119,8 @@ void HttpEngine::run() {
                 done(*transfer, result);
             }
         }
+        // Reads and ended bodies of this round may have freed some of the budget.
+        resume_paused();
         curl_multi_poll(m_multi.get(), nullptr, 0, 1000, nullptr);
     }
     m_resources.clear([this](Transfer& transfer) {
@@ -162,8 +166,11 @@ size_t HttpEngine::on_body(char* data, size_t size, size_t count, void* user) {
     if (!transfer.head_done || transfer.no_body) {
         return total;
     }
-    if (transfer.body.full()) {
+    if (!transfer.engine->may_buffer(transfer)) {
+        // curl hands these bytes over again once the transfer is resumed.
         transfer.paused = true;
+        transfer.engine->m_budget_paused =
+            transfer.engine->m_budget_paused || !transfer.body.full();
         return CURL_WRITEFUNC_PAUSE;
     }
     transfer.body.append(data, total);
@@ -282,12 +289,41 @@ void HttpEngine::pump_fresh() {
     }
 }
 
+// Within its own bound and the shared budget; past the budget, a body whose read waits with
+// nothing buffered still takes what curl hands over, so that it never waits on bodies that
+// nobody reads.
+bool HttpEngine::may_buffer(const Transfer& transfer) const {
+    if (transfer.body.full()) {
+        return false;
+    }
+    return !m_budget.spent() || (transfer.waiting_read && transfer.body.buffered() == 0);
+}
+
 // Unpausing may run the body callback at once, so callers do it last.
 void HttpEngine::resume(Transfer& transfer) {
-    if (transfer.paused && !transfer.body.full() && transfer.in_multi) {
+    if (transfer.paused && transfer.in_multi && may_buffer(transfer)) {
         transfer.paused = false;
         curl_easy_pause(transfer.easy.get(), CURLPAUSE_CONT);
     }
+}
+
+// Resumes the transfers that wait for the budget while it lasts; those that it does not reach
+// wait for the next read.
+void HttpEngine::resume_paused() {
+    if (!m_budget_paused) {
+        return;
+    }
+    m_budget_paused = false;
+    m_resources.for_each([this](Transfer& transfer) {
+        if (!transfer.paused || transfer.body.full()) {
+            return;
+        }
+        if (may_buffer(transfer)) {
+            resume(transfer);  // pauses it again, and marks it, when it spends the rest
+        } else {
+            m_budget_paused = true;
+        }
+    });
 }
 
 void HttpEngine::detach(Transfer& transfer) {
