@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 #include "base/secure.hpp"
 
@@ -43,11 +45,38 @@ class ReadAheadBudget {
     std::function<void(std::size_t)> m_on_change;
 };
 
+// The storage of large pieces, used again once the page has had its copy: otherwise every read
+// of a large body maps fresh pages, faults them in, wipes them and unmaps them again. Holds at
+// most `limit` bytes of storage; what a piece held is wiped before its storage is used again,
+// and when the pool goes. Any thread.
+class PiecePool {
+  public:
+    // Pieces smaller than this come from the heap and go back to it.
+    static constexpr std::size_t k_smallest = std::size_t{256} * 1024;
+
+    explicit PiecePool(std::size_t limit) : m_limit(limit) {}
+    PiecePool(const PiecePool&) = delete;
+    PiecePool& operator=(const PiecePool&) = delete;
+
+    // Empty, with room for at least `capacity` bytes.
+    SecureBytes get(std::size_t capacity);
+    // Keeps the storage of a piece that is done with, while the pool has room.
+    void put(SecureBytes piece);
+    std::size_t held() const;
+
+  private:
+    mutable std::mutex m_mutex;
+    std::vector<SecureBytes> m_free;  // still holding what they held, wiped when taken
+    std::size_t m_held = 0;
+    std::size_t m_limit;
+};
+
 class BodyBuffer {
   public:
-    // Pieces of at most `piece_limit` bytes; full from `limit` bytes on. What it holds counts
-    // against `budget` until it is read or the buffer goes.
-    BodyBuffer(std::size_t piece_limit, std::size_t limit, ReadAheadBudget& budget);
+    // Pieces of at most `piece_limit` bytes, their storage from `pool`; full from `limit` bytes
+    // on. What it holds counts against `budget` until it is read or the buffer goes.
+    BodyBuffer(std::size_t piece_limit, std::size_t limit, ReadAheadBudget& budget,
+               PiecePool& pool);
     ~BodyBuffer();
     BodyBuffer(const BodyBuffer&) = delete;
     BodyBuffer& operator=(const BodyBuffer&) = delete;
@@ -66,6 +95,7 @@ class BodyBuffer {
     std::size_t m_piece_limit;
     std::size_t m_limit;
     ReadAheadBudget& m_budget;
+    PiecePool& m_pool;
     std::deque<SecureBytes> m_pieces;  // every one but the last is full
     std::size_t m_buffered = 0;
     std::optional<std::uint64_t> m_remaining;

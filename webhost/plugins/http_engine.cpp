@@ -17,6 +17,8 @@ void reject_and_clear(std::shared_ptr<Call>& call, std::string_view message) {
 HttpEngine::HttpEngine(HttpSettings settings)
     : m_settings(std::move(settings)),
       m_budget(m_settings.read_ahead_limit, m_settings.on_read_ahead),
+      // Two full pieces: one that the page takes while curl fills the next.
+      m_pool(std::make_shared<PiecePool>(2 * (m_settings.read_chunk + 1))),
       m_resources(m_settings.max_resources) {}
 
 HttpEngine::~HttpEngine() {
@@ -60,7 +62,7 @@ std::optional<std::uint64_t> HttpEngine::admit(HttpRequest request, CallScopes s
     }
     const std::uint64_t rid = m_resources.issue_id();
     auto transfer = std::make_shared<std::unique_ptr<Transfer>>(std::make_unique<Transfer>(
-        rid, std::move(request), std::move(scopes), m_settings, m_budget));
+        rid, std::move(request), std::move(scopes), m_settings, m_budget, *m_pool));
     post([this, rid, transfer] {
         (*transfer)->engine = this;
         m_resources.add(rid, std::move(*transfer));
@@ -263,7 +265,9 @@ void HttpEngine::pump(Transfer& transfer) {
         return;
     }
     if (transfer.body.buffered() > 0 && !transfer.no_body) {
-        transfer.waiting_read->resolve_bytes(transfer.body.take());
+        transfer.waiting_read->resolve_bytes(
+            transfer.body.take(),
+            [pool = m_pool](SecureBytes piece) { pool->put(std::move(piece)); });
         transfer.waiting_read.reset();
         return;
     }
