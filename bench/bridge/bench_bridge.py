@@ -36,6 +36,10 @@ def seconds(runs):
     return statistics.median(run["seconds"] for run in runs)
 
 
+def pieces(marks):
+    return " ".join(("%d@%d" % (size // 1024, at)) if size else ("head@%d" % at) for size, at in marks)
+
+
 def one_run(program, display):
     home = tempfile.mkdtemp(prefix="qb-bridge-bench-")
     try:
@@ -86,12 +90,11 @@ def main():
             curl_share.append(curl / bridge)
             mib = 20.0
             print("run %d: identifier %.0f us, floor echo %.0f us (%.2fx); body %.0f MiB/s, floor %.0f MiB/s "
-                  "(%.2fx), network's share %.2f; 1 MiB body %.2f ms, floor %.2f ms (%.2fx); KiB@ms %s" % (
+                  "(%.2fx), network's share %.2f; 1 MiB body %.2f ms, floor %.2f ms (%.2fx); KiB@ms %s; 1 MiB %s" % (
                       run + 1, identifier, echo, identifier / echo, mib / bridge, mib / floor,
                       floor / bridge, curl / bridge, small_bridge * 1000, small_floor * 1000,
                       small_floor / small_bridge,
-                      " ".join(("%d@%d" % (size // 1024, at)) if size else ("head@%d" % at)
-                               for size, at in result["pieces"])))
+                      pieces(result["pieces"]), pieces(result.get("smallPieces", []))))
             sys.stdout.flush()
     finally:
         xvfb.terminate()

@@ -105,7 +105,7 @@ constexpr const char* k_page_script = R"JS((function () {
   var run = async function () {
     await wait(300);
     var out = { identifierUs: [], echoUs: [], bridgeBodies: [], floorBodies: [], pieces: [],
-                bridgeSmallBodies: [], floorSmallBodies: [] };
+                bridgeSmallBodies: [], floorSmallBodies: [], smallPieces: [] };
     await timePerCall(identifier, 200);
     await timePerCall(echo, 200);
     await bridgeBody("BODY_URL");
@@ -114,6 +114,7 @@ constexpr const char* k_page_script = R"JS((function () {
                 function () { return timePerCall(echo, 50); }, out.identifierUs, out.echoUs);
     await pairs(7, function (round) { return bridgeBody("BODY_URL", round === 0 ? out.pieces : null); },
                 function () { return floorBody("/body"); }, out.bridgeBodies, out.floorBodies);
+    await bridgeBody("SMALL_BODY_URL", out.smallPieces);
     // Ten bodies a sample: the page's clock is coarse beside one 1 MiB body.
     var ten = async function (body) {
       var start = performance.now();
