@@ -303,31 +303,28 @@ bool HttpEngine::may_buffer(const Transfer& transfer) const {
     return !m_budget.spent() || (transfer.waiting_read && transfer.body.buffered() == 0);
 }
 
-// Unpausing may run the body callback at once, so callers do it last.
+// Unpausing may run the body callback at once, so callers do it last. A transfer that its own
+// bound no longer holds but the budget does is marked to be resumed when the budget frees.
 void HttpEngine::resume(Transfer& transfer) {
-    if (transfer.paused && transfer.in_multi && may_buffer(transfer)) {
+    if (!transfer.paused || !transfer.in_multi) {
+        return;
+    }
+    if (may_buffer(transfer)) {
         transfer.paused = false;
         curl_easy_pause(transfer.easy.get(), CURLPAUSE_CONT);
+    } else if (!transfer.body.full()) {
+        m_budget_paused = true;
     }
 }
 
 // Resumes the transfers that wait for the budget while it lasts; those that it does not reach
-// wait for the next read.
+// stay marked.
 void HttpEngine::resume_paused() {
     if (!m_budget_paused) {
         return;
     }
     m_budget_paused = false;
-    m_resources.for_each([this](Transfer& transfer) {
-        if (!transfer.paused || transfer.body.full()) {
-            return;
-        }
-        if (may_buffer(transfer)) {
-            resume(transfer);  // pauses it again, and marks it, when it spends the rest
-        } else {
-            m_budget_paused = true;
-        }
-    });
+    m_resources.for_each([this](Transfer& transfer) { resume(transfer); });
 }
 
 void HttpEngine::detach(Transfer& transfer) {
