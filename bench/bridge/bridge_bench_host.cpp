@@ -110,8 +110,10 @@ constexpr const char* k_page_script = R"JS((function () {
     await timePerCall(echo, 200);
     await bridgeBody("BODY_URL");
     await floorBody("/body");
-    await pairs(40, function () { return timePerCall(identifier, 50); },
-                function () { return timePerCall(echo, 50); }, out.identifierUs, out.echoUs);
+    // 200 calls a sample: the page's clock counts whole milliseconds, a step of 8 % in a sample
+    // of 50 calls.
+    await pairs(30, function () { return timePerCall(identifier, 200); },
+                function () { return timePerCall(echo, 200); }, out.identifierUs, out.echoUs);
     await pairs(7, function (round) { return bridgeBody("BODY_URL", round === 0 ? out.pieces : null); },
                 function () { return floorBody("/body"); }, out.bridgeBodies, out.floorBodies);
     await bridgeBody("SMALL_BODY_URL", out.smallPieces);
