@@ -26,7 +26,7 @@ fi
 
 # Each benchmark: its folder, whether it runs from BUILD_DIR, and the figures it reports.
 benchmarks=(
-  "bridge|build|RATIO bridge-body;RATIO command-round-trip"
+  "bridge|build|RATIO bridge-body;RATIO bridge-body-1m;RATIO command-round-trip"
   "commit_save|build|RATIO commit-save;PEAK commit-save"
   "startup|build|RATIO sign-in-drawn"
   "web|web|RATIO school-screens-large;RATIO list-filter-large"

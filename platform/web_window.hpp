@@ -39,6 +39,9 @@ struct SchemeResponse {
     std::string content_type;
     std::vector<Header> headers;
     SecureBytes body;  // wiped as soon as the web view has taken its copy
+    // When set, takes the body back (on any thread) once the web view has taken its copy, so
+    // that its storage is used again; it wipes it before that.
+    std::function<void(SecureBytes)> recycle_body;
 };
 
 // Answers one scheme request. May be called from any thread, at most once; a responder that is

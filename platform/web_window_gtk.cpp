@@ -77,9 +77,18 @@ SecureBytes read_body(WebKitURISchemeRequest* request, bool& too_large) {
     return body;
 }
 
+// An answer's body while the web view reads it.
+struct AnswerBody {
+    SecureBytes bytes;
+    std::function<void(SecureBytes)> recycle;
+};
+
 void wipe_and_free(gpointer data) {
-    auto* bytes = static_cast<SecureBytes*>(data);
-    delete bytes;  // the allocator wipes the storage
+    auto* body = static_cast<AnswerBody*>(data);
+    if (body->recycle) {
+        body->recycle(std::move(body->bytes));
+    }
+    delete body;  // the allocator wipes any storage that is not taken back
 }
 
 class GtkWindowSystem;
@@ -104,9 +113,9 @@ class GtkResponder final : public SchemeResponder {
 };
 
 void finish_request(WebKitURISchemeRequest* request, SchemeResponse response) {
-    auto* owned = new SecureBytes(std::move(response.body));
+    auto* owned = new AnswerBody{std::move(response.body), std::move(response.recycle_body)};
     const GBytesPtr bytes(
-        g_bytes_new_with_free_func(owned->data(), owned->size(), wipe_and_free, owned));
+        g_bytes_new_with_free_func(owned->bytes.data(), owned->bytes.size(), wipe_and_free, owned));
     const GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
     const GObjectPtr<WebKitURISchemeResponse> answer(webkit_uri_scheme_response_new(
         stream.get(), static_cast<gint64>(g_bytes_get_size(bytes.get()))));

@@ -65,7 +65,8 @@ Result<const Json*> Call::args() {
     return &*m_args;
 }
 
-void Call::answer(int status, const char* content_type, SecureBytes body) {
+void Call::answer(int status, const char* content_type, SecureBytes body,
+                  std::function<void(SecureBytes)> recycle) {
     if (!m_responder) {
         return;
     }
@@ -73,6 +74,7 @@ void Call::answer(int status, const char* content_type, SecureBytes body) {
     response.status = status;
     response.content_type = content_type;
     response.body = std::move(body);
+    response.recycle_body = std::move(recycle);
     auto responder = std::move(m_responder);
     responder->respond(std::move(response));
 }
@@ -86,8 +88,8 @@ void Call::resolve(const Json& value) {
 void Call::resolve_json_text(SecureBytes text) {
     answer(200, k_json_type, std::move(text));
 }
-void Call::resolve_bytes(SecureBytes bytes) {
-    answer(200, "application/octet-stream", std::move(bytes));
+void Call::resolve_bytes(SecureBytes bytes, std::function<void(SecureBytes)> recycle) {
+    answer(200, "application/octet-stream", std::move(bytes), std::move(recycle));
 }
 void Call::reject(const OrderedJson& value) {
     answer(400, k_json_type, dump(value));

@@ -4,6 +4,7 @@
 // Movable, so that a command can hand the whole call to a task.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -57,7 +58,8 @@ class Call {
     void resolve(const Json& value);
     // Pre-serialised JSON text (for answers that hold secrets: the buffer is wiped).
     void resolve_json_text(SecureBytes text);
-    void resolve_bytes(SecureBytes bytes);
+    // `recycle` (if any) takes the bytes back once the page has had them.
+    void resolve_bytes(SecureBytes bytes, std::function<void(SecureBytes)> recycle = {});
     void reject(const OrderedJson& value);
     void reject(const Json& value);
     // Rejects with `message` as a JSON string.
@@ -69,7 +71,8 @@ class Call {
     void wipe_payload();
 
   private:
-    void answer(int status, const char* content_type, SecureBytes body);
+    void answer(int status, const char* content_type, SecureBytes body,
+                std::function<void(SecureBytes)> recycle = {});
 
     std::string m_name;
     PayloadKind m_kind;

@@ -6,12 +6,15 @@ interleaves the program and its floor (a custom scheme written directly on WebKi
 same web view):
 
 1. command-round-trip: `plugin:app|identifier` through the command bridge against the floor's
-   echo; the ratio of their median times per call (goal <= 1.1).
-2. bridge-body: a 20 MiB body read through `fetch_read_body` against the floor serving the same
-   20 MiB as one answer; the ratio of their median throughputs (goal >= 0.9). The share of
-   libcurl's own throughput on the same body from the same server is printed too.
+   echo; the ratio of their median times per call (goal <= 1.05).
+2. bridge-body: a 20 MiB body read through `fetch_read_body` against the floor fetching the same
+   20 MiB from the same loopback server over the same TLS and streaming it into WebKit as one
+   answer; the ratio of their median throughputs (goal >= 0.95). The share of the program's
+   time that libcurl on its own takes for the same body from the same server (the network's
+   share) is printed too.
+3. bridge-body-1m: the same for a 1 MiB body, where the cost per request shows (goal >= 0.8).
 
-Ends with `RATIO <name> <median> min=<x> max=<y> runs=<n>` for both, over the runs.
+Ends with `RATIO <name> <median> min=<x> max=<y> runs=<n>` for each, over the runs.
 
     bench_bridge.py <bridge_bench_host> [runs]     (default 7 runs)
 """
@@ -31,6 +34,10 @@ from xvfb import start_display, window_environment  # noqa: E402
 
 def seconds(runs):
     return statistics.median(run["seconds"] for run in runs)
+
+
+def pieces(marks):
+    return " ".join(("%d@%d" % (size // 1024, at)) if size else ("head@%d" % at) for size, at in marks)
 
 
 def one_run(program, display):
@@ -66,7 +73,7 @@ def main():
     program = sys.argv[1]
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 7
     xvfb, display = start_display()
-    round_trip, body, curl_share = [], [], []
+    round_trip, body, small_body, curl_share = [], [], [], []
     try:
         for run in range(runs):
             result = one_run(program, display)
@@ -74,24 +81,28 @@ def main():
             echo = statistics.median(result["echoUs"])
             bridge = seconds(result["bridgeBodies"])
             floor = seconds(result["floorBodies"])
+            small_bridge = seconds(result["bridgeSmallBodies"])
+            small_floor = seconds(result["floorSmallBodies"])
             curl = seconds(result["curlBodies"])
             round_trip.append(identifier / echo)
             body.append(floor / bridge)
+            small_body.append(small_floor / small_bridge)
             curl_share.append(curl / bridge)
             mib = 20.0
             print("run %d: identifier %.0f us, floor echo %.0f us (%.2fx); body %.0f MiB/s, floor %.0f MiB/s "
-                  "(%.2fx), curl %.0f MiB/s (%.2fx); KiB@ms %s" % (
+                  "(%.2fx), network's share %.2f; 1 MiB body %.2f ms, floor %.2f ms (%.2fx); KiB@ms %s; 1 MiB %s" % (
                       run + 1, identifier, echo, identifier / echo, mib / bridge, mib / floor,
-                      floor / bridge, mib / curl, curl / bridge,
-                      " ".join(("%d@%d" % (size // 1024, at)) if size else ("head@%d" % at)
-                               for size, at in result["pieces"])))
+                      floor / bridge, curl / bridge, small_bridge * 1000, small_floor * 1000,
+                      small_floor / small_bridge,
+                      pieces(result["pieces"]), pieces(result.get("smallPieces", []))))
             sys.stdout.flush()
     finally:
         xvfb.terminate()
         xvfb.wait(timeout=10)
-    print("bridge-body against curl: median %.3f min=%.3f max=%.3f" % (
+    print("bridge-body, the network's share of the time (libcurl alone): median %.3f min=%.3f max=%.3f" % (
         statistics.median(curl_share), min(curl_share), max(curl_share)))
     print(summary("bridge-body", body))
+    print(summary("bridge-body-1m", small_body))
     print(summary("command-round-trip", round_trip))
     return 0
 

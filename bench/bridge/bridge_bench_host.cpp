@@ -1,22 +1,28 @@
 // The bridge benchmark's program: the program's own context and pages in a real WebKitGTK
 // window, with the HTTP bridge pointed at the loopback HTTPS server of the bridge tests. Beside
 // them, in the same web context, a floor scheme written directly on WebKitGTK (none of our
-// scheme layer): an echo, and one answer of the whole 20 MiB body. The page script times, in
-// interleaved rounds, `plugin:app|identifier` against the floor's echo and a 20 MiB body read
-// through `fetch_read_body` against the floor's one answer; before the window opens, the program
-// times libcurl on its own fetching the same body from the same server. It prints
-// "RESULT <json>" and ends.
+// scheme layer): an echo, and bodies that it fetches with libcurl from the same server over the
+// same TLS and streams into WebKit as one answer each. The page script times, in interleaved
+// rounds, `plugin:app|identifier` against the floor's echo, and a 20 MiB and a 1 MiB body read
+// through `fetch_read_body` against the floor's answer of the same body; before the window
+// opens, the program times libcurl on its own fetching the 20 MiB body from the same server,
+// the share of the time that the network takes. It prints "RESULT <json>" and ends.
 //
 //   bridge_bench_host --data-dir DIR
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <gio/gunixinputstream.h>
 #include <gtk/gtk.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <mutex>
+#include <thread>
 
 #include "app/context.hpp"
 #include "app/permission_table.hpp"
@@ -32,6 +38,7 @@ namespace {
 using qb::webhost::Json;
 
 constexpr std::size_t k_body_bytes = std::size_t{20} * 1024 * 1024;
+constexpr std::size_t k_small_body_bytes = std::size_t{1} * 1024 * 1024;
 constexpr int k_curl_runs = 5;
 constexpr const char* k_floor_scheme = "qbfloor";
 
@@ -56,10 +63,10 @@ constexpr const char* k_page_script = R"JS((function () {
     for (var i = 0; i < count; i++) await call();
     return (performance.now() - start) * 1000 / count;
   };
-  var bridgeBody = async function (pieces) {
+  var bridgeBody = async function (url, pieces) {
     var start = performance.now();
     var rid = await host.invoke("plugin:http|fetch", { clientConfig: {
-      method: "GET", url: "BODY_URL", headers: [], maxRedirections: 0 } });
+      method: "GET", url: url, headers: [], maxRedirections: 0 } });
     var head = await host.invoke("plugin:http|fetch_send", { rid: rid });
     if (pieces) pieces.push([0, Math.round(performance.now() - start)]);  // the head
     var total = 0;
@@ -71,11 +78,24 @@ constexpr const char* k_page_script = R"JS((function () {
     }
     return { bytes: total, seconds: (performance.now() - start) / 1000 };
   };
-  var floorBody = async function () {
+  var floorBody = async function (path) {
     var start = performance.now();
-    var body = await fetch("qbfloor://localhost/bulk", { method: "POST", body: "{}" })
+    var body = await fetch("qbfloor://localhost" + path, { method: "POST", body: "{}" })
       .then(function (r) { return r.arrayBuffer(); });
     return { bytes: body.byteLength, seconds: (performance.now() - start) / 1000 };
+  };
+  // Rounds of program and floor, alternating which goes first, so that the load of a shared
+  // machine, which changes from one moment to the next, falls on both sides alike.
+  var pairs = async function (rounds, program, floor, programs, floors) {
+    for (var round = 0; round < rounds; round++) {
+      if (round % 2 === 0) {
+        programs.push(await program(round));
+        floors.push(await floor());
+      } else {
+        floors.push(await floor());
+        programs.push(await program(round));
+      }
+    }
   };
   window.addEventListener("load", async function () {
     try { await run(); } catch (error) {
@@ -84,31 +104,28 @@ constexpr const char* k_page_script = R"JS((function () {
   });
   var run = async function () {
     await wait(300);
-    var out = { identifierUs: [], echoUs: [], bridgeBodies: [], floorBodies: [], pieces: [] };
+    var out = { identifierUs: [], echoUs: [], bridgeBodies: [], floorBodies: [], pieces: [],
+                bridgeSmallBodies: [], floorSmallBodies: [], smallPieces: [] };
     await timePerCall(identifier, 200);
     await timePerCall(echo, 200);
-    await bridgeBody();
-    await floorBody();
-    // Short rounds, alternating which goes first, so that the load of a shared machine, which
-    // changes from one moment to the next, falls on both sides alike.
-    for (var round = 0; round < 40; round++) {
-      if (round % 2 === 0) {
-        out.identifierUs.push(await timePerCall(identifier, 50));
-        out.echoUs.push(await timePerCall(echo, 50));
-      } else {
-        out.echoUs.push(await timePerCall(echo, 50));
-        out.identifierUs.push(await timePerCall(identifier, 50));
-      }
-    }
-    for (var round = 0; round < 7; round++) {
-      if (round % 2 === 0) {
-        out.bridgeBodies.push(await bridgeBody(round === 0 ? out.pieces : null));
-        out.floorBodies.push(await floorBody());
-      } else {
-        out.floorBodies.push(await floorBody());
-        out.bridgeBodies.push(await bridgeBody());
-      }
-    }
+    await bridgeBody("BODY_URL");
+    await floorBody("/body");
+    // 200 calls a sample: the page's clock counts whole milliseconds, a step of 8 % in a sample
+    // of 50 calls.
+    await pairs(30, function () { return timePerCall(identifier, 200); },
+                function () { return timePerCall(echo, 200); }, out.identifierUs, out.echoUs);
+    await pairs(7, function (round) { return bridgeBody("BODY_URL", round === 0 ? out.pieces : null); },
+                function () { return floorBody("/body"); }, out.bridgeBodies, out.floorBodies);
+    await bridgeBody("SMALL_BODY_URL", out.smallPieces);
+    // Ten bodies a sample: the page's clock is coarse beside one 1 MiB body.
+    var ten = async function (body) {
+      var start = performance.now();
+      for (var i = 0; i < 10; i++) await body();
+      return { bytes: 0, seconds: (performance.now() - start) / 10000 };
+    };
+    await pairs(14, function () { return ten(function () { return bridgeBody("SMALL_BODY_URL"); }); },
+                function () { return ten(function () { return floorBody("/small-body"); }); },
+                out.bridgeSmallBodies, out.floorSmallBodies);
     await host.invoke("plugin:qbbench|report", out);
   };
 })();
@@ -148,24 +165,84 @@ Json time_curl(const std::string& url, const std::string& ca_pem) {
 
 // ---- the floor: plain WebKitGTK, as a program without our scheme layer would write it ------
 
-GBytes* g_floor_body = nullptr;
+// One libcurl handle, so that the floor keeps its connection to the server as the bridge does.
+struct FloorFetch {
+    std::string server_url;  // the body route, taking the size at its end
+    std::string ca_pem;
+    std::mutex mutex;
+    CURL* easy = nullptr;
+};
+FloorFetch g_floor;
 
-void answer_floor(WebKitURISchemeRequest* request, GBytes* body, const char* type) {
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
-    WebKitURISchemeResponse* response =
-        webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(body)));
+size_t write_to_pipe(char* data, size_t size, size_t count, void* user) {
+    const int fd = *static_cast<int*>(user);
+    std::size_t left = size * count;
+    while (left > 0) {
+        const ssize_t wrote = ::write(fd, data, left);
+        if (wrote < 0 && errno == EINTR) {
+            continue;
+        }
+        if (wrote <= 0) {
+            return 0;
+        }
+        data += wrote;
+        left -= static_cast<std::size_t>(wrote);
+    }
+    return size * count;
+}
+
+void answer_floor(WebKitURISchemeRequest* request, GInputStream* stream, gint64 length,
+                  const char* type) {
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_append(headers, "Content-Type", type);
     soup_message_headers_append(headers, "Access-Control-Allow-Origin", "app://localhost");
     webkit_uri_scheme_response_set_http_headers(response, headers);
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
+}
+
+// The body as libcurl fetches it on a thread of its own, through a pipe that WebKit reads.
+void stream_floor_body(WebKitURISchemeRequest* request, std::size_t bytes) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "no pipe");
+        webkit_uri_scheme_request_finish_error(request, error);
+        g_error_free(error);
+        return;
+    }
+    ::fcntl(fds[1], F_SETPIPE_SZ, 1 << 20);
+    std::thread([fd = fds[1], bytes] {
+        std::lock_guard lock(g_floor.mutex);
+        int out = fd;
+        const std::string url = g_floor.server_url + std::to_string(bytes);
+        curl_blob blob{const_cast<char*>(g_floor.ca_pem.data()), g_floor.ca_pem.size(),
+                       CURL_BLOB_COPY};
+        CURL* easy = g_floor.easy;
+        curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
+        curl_easy_setopt(easy, CURLOPT_PROXY, "");
+        curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 128L * 1024L);
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, write_to_pipe);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &out);
+        if (const CURLcode result = curl_easy_perform(easy); result != CURLE_OK) {
+            std::cerr << "the floor's fetch failed: " << curl_easy_strerror(result) << "\n";
+        }
+        ::close(out);
+    }).detach();
+    GInputStream* stream = g_unix_input_stream_new(fds[0], TRUE);
+    answer_floor(request, stream, static_cast<gint64>(bytes), "application/octet-stream");
     g_object_unref(stream);
 }
 
 void on_floor_request(WebKitURISchemeRequest* request, gpointer /*data*/) {
-    if (std::strcmp(webkit_uri_scheme_request_get_path(request), "/bulk") == 0) {
-        answer_floor(request, g_floor_body, "application/octet-stream");
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    if (std::strcmp(path, "/body") == 0) {
+        stream_floor_body(request, k_body_bytes);
+        return;
+    }
+    if (std::strcmp(path, "/small-body") == 0) {
+        stream_floor_body(request, k_small_body_bytes);
         return;
     }
     GByteArray* echoed = g_byte_array_new();
@@ -178,7 +255,9 @@ void on_floor_request(WebKitURISchemeRequest* request, gpointer /*data*/) {
         g_object_unref(in);
     }
     GBytes* body = g_byte_array_free_to_bytes(echoed);
-    answer_floor(request, body, "application/json");
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
+    answer_floor(request, stream, static_cast<gint64>(g_bytes_get_size(body)), "application/json");
+    g_object_unref(stream);
     g_bytes_unref(body);
 }
 
@@ -196,9 +275,6 @@ qb::Result<void> register_floor() {
     if (context == nullptr) {
         return qb::fail("no web view to add the floor scheme to");
     }
-    auto* bytes = static_cast<guint8*>(g_malloc(k_body_bytes));
-    std::memset(bytes, 7, k_body_bytes);
-    g_floor_body = g_bytes_new_take(bytes, k_body_bytes);
     webkit_web_context_register_uri_scheme(context, k_floor_scheme, on_floor_request, nullptr,
                                            nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
@@ -224,13 +300,25 @@ int main(int argc, char** argv) {
     const std::string body_url = server.url("/api/sized?bytes=" + std::to_string(k_body_bytes));
     curl_global_init(CURL_GLOBAL_DEFAULT);
     const Json curl_runs = time_curl(body_url, server.ca_pem());
+    g_floor.server_url = server.url("/api/sized?bytes=");
+    g_floor.ca_pem = server.ca_pem();
+    g_floor.easy = curl_easy_init();
 
     auto builder = qb::webhost::Builder::create();
     if (!builder) {
         return 1;
     }
     std::string script = k_page_script;
-    script.replace(script.find("BODY_URL"), std::strlen("BODY_URL"), body_url);
+    const std::string small_body_url =
+        server.url("/api/sized?bytes=" + std::to_string(k_small_body_bytes));
+    for (std::size_t at = script.find("SMALL_BODY_URL"); at != std::string::npos;
+         at = script.find("SMALL_BODY_URL")) {
+        script.replace(at, std::strlen("SMALL_BODY_URL"), small_body_url);
+    }
+    for (std::size_t at = script.find("BODY_URL"); at != std::string::npos;
+         at = script.find("BODY_URL")) {
+        script.replace(at, std::strlen("BODY_URL"), body_url);
+    }
     qb::webhost::HttpSettings settings;
     settings.extra_ca_pem = server.ca_pem();
     builder->plugin(qb::webhost::make_http_plugin(settings))

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The bridge benchmarks, bridge-body and command-round-trip, from an optimised bench build.
+# The bridge benchmarks, bridge-body, bridge-body-1m and command-round-trip, from an optimised
+# bench build.
 #   bench/bridge/run.sh [BUILD_DIR] [runs]     (default build-release, 7 runs)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"

@@ -45,7 +45,9 @@ TEST(BodyBuffer, a_read_answers_all_that_is_buffered_up_to_the_piece_limit) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        BodyBuffer buffer(k_limit, 4 * k_limit);
+        ReadAheadBudget budget(100 * k_limit);
+        PiecePool pool(0);
+        BodyBuffer buffer(k_limit, 4 * k_limit, budget, pool);
         buffer.expect(c.length);
         std::string sent;
         for (const std::size_t size : c.appends) {
@@ -67,7 +69,9 @@ TEST(BodyBuffer, a_read_answers_all_that_is_buffered_up_to_the_piece_limit) {
 }
 
 TEST(BodyBuffer, reads_between_appends_keep_the_order_and_the_bound) {
-    BodyBuffer buffer(64, 256);
+    ReadAheadBudget budget(1 << 20);
+    PiecePool pool(0);
+    BodyBuffer buffer(64, 256, budget, pool);
     std::string sent;
     std::string read;
     for (std::size_t round = 0; round < 40; ++round) {
@@ -81,11 +85,79 @@ TEST(BodyBuffer, reads_between_appends_keep_the_order_and_the_bound) {
             read += piece;
         }
         EXPECT_EQ(buffer.full(), buffer.buffered() >= 256);
+        EXPECT_EQ(budget.used(), buffer.buffered());
     }
     while (buffer.buffered() > 0) {
         read += take_piece(buffer);
     }
     EXPECT_EQ(read, sent);
+}
+
+TEST(BodyBuffer, the_budget_counts_what_every_buffer_holds_until_it_is_read_or_goes) {
+    std::size_t heard = 0;
+    ReadAheadBudget budget(1000, [&heard](std::size_t now) { heard = now; });
+    const std::string bytes = bytes_of(0, 600);
+    PiecePool pool(0);
+    BodyBuffer first(256, 4096, budget, pool);
+    {
+        BodyBuffer second(256, 4096, budget, pool);
+        first.append(bytes.data(), 600);
+        EXPECT_FALSE(budget.spent());
+        second.append(bytes.data(), 400);
+        EXPECT_TRUE(budget.spent());
+        EXPECT_EQ(heard, 1000U);
+        EXPECT_EQ(take_piece(first).size(), 256U);
+        EXPECT_EQ(budget.used(), 744U);
+        EXPECT_FALSE(budget.spent());
+    }
+    EXPECT_EQ(budget.used(), 344U);
+    EXPECT_EQ(heard, 344U);
+}
+
+TEST(PiecePool, the_storage_of_a_large_piece_is_used_again_once_the_page_has_had_it) {
+    constexpr std::size_t k_large = 2 * PiecePool::k_smallest;
+    ReadAheadBudget budget(std::size_t{1} << 30);
+    PiecePool pool(3 * (k_large + 1));
+    const std::string first_bytes = bytes_of(0, k_large);
+    const std::byte* storage = nullptr;
+    {
+        BodyBuffer body(k_large, 4 * k_large, budget, pool);
+        body.expect(k_large);
+        body.append(first_bytes.data(), first_bytes.size());
+        SecureBytes piece = body.take();
+        storage = piece.data();
+        pool.put(std::move(piece));  // as the answer hands it back
+    }
+    EXPECT_EQ(pool.held(), k_large + 1);
+
+    // The next large body's piece is built in that storage, holding only its own bytes.
+    const std::string next_bytes = bytes_of(7, 1000);
+    BodyBuffer next(k_large, 4 * k_large, budget, pool);
+    next.expect(k_large);
+    next.append(next_bytes.data(), next_bytes.size());
+    EXPECT_EQ(pool.held(), 0U);
+    SecureBytes piece = next.take();
+    EXPECT_EQ(piece.data(), storage);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(piece.data()), piece.size() - 1),
+              next_bytes);
+
+    // Small pieces go back to the heap, and the pool keeps no more than its bound.
+    pool.put(SecureBytes(1000));
+    EXPECT_EQ(pool.held(), 0U);
+    for (int i = 0; i < 5; ++i) {
+        SecureBytes large;
+        large.reserve(k_large + 1);
+        pool.put(std::move(large));
+    }
+    EXPECT_EQ(pool.held(), 3 * (k_large + 1));
+    // What a body still holds when it goes is kept as well, for the next body.
+    PiecePool second_pool(4 * k_large);
+    {
+        BodyBuffer body(k_large, 4 * k_large, budget, second_pool);
+        body.expect(k_large);
+        body.append(first_bytes.data(), 10);
+    }
+    EXPECT_EQ(second_pool.held(), k_large + 1);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <thread>
@@ -253,6 +254,95 @@ TEST_F(HttpBridgeTest, cancelling_a_body_midway_ends_the_transfer) {
         }
     }
     EXPECT_TRUE(closed) << "the server still sends the body";
+}
+
+// What all open bodies hold together, as the bridge reports it, and the most it ever held.
+struct ReadAheadGauge {
+    std::atomic<std::size_t> now{0};
+    std::atomic<std::size_t> peak{0};
+
+    void heard(std::size_t bytes) {
+        now = bytes;
+        std::size_t seen = peak.load();
+        while (bytes > seen && !peak.compare_exchange_weak(seen, bytes)) {
+        }
+    }
+    // True once `holds` is true of what is held now, within 20 s.
+    template <typename F>
+    bool wait_until(F holds) const {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!holds(now.load())) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+};
+
+TEST_F(HttpBridgeTest, bodies_nobody_reads_stop_at_their_own_bound_and_together_at_the_budget) {
+    constexpr std::size_t k_body_limit = 4 * k_read_chunk;
+    constexpr std::size_t k_budget = 4 * k_body_limit;
+    // What curl hands over in one go, which a paused transfer keeps for later.
+    constexpr std::size_t k_curl_piece = 128 * 1024;
+    auto gauge = std::make_shared<ReadAheadGauge>();
+    webhost::HttpSettings settings;
+    settings.extra_ca_pem = s_server->ca_pem();
+    settings.read_chunk = k_read_chunk;
+    settings.buffer_limit = k_body_limit;
+    settings.read_ahead_limit = k_budget;
+    settings.on_read_ahead = [gauge](std::size_t bytes) { gauge->heard(bytes); };
+    start(settings);
+    // A little longer than an unpaused transfer needs to run far past any of these bounds.
+    const auto linger = [] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); };
+    const auto open_endless = [&] {
+        return send(fetch(fetch_record("GET", s_server->url("/api/endless"))))["rid"].dump();
+    };
+
+    std::vector<std::string> bodies = {open_endless()};
+    ASSERT_TRUE(gauge->wait_until([&](std::size_t held) { return held >= k_body_limit; }));
+    linger();
+    EXPECT_LE(gauge->peak.load(), k_body_limit + k_curl_piece);
+
+    // Twelve such bodies would hold three times the budget.
+    while (bodies.size() < 12) {
+        bodies.push_back(open_endless());
+    }
+    ASSERT_TRUE(gauge->wait_until([&](std::size_t held) { return held >= k_budget; }));
+    linger();
+    EXPECT_LE(gauge->peak.load(), k_budget + k_curl_piece);
+
+    // A body that the page reads still reaches its end while the others hold the budget.
+    constexpr std::size_t k_read_size = 700'000;
+    const Json sized = send(fetch(
+        fetch_record("GET", s_server->url("/api/sized?bytes=" + std::to_string(k_read_size)))));
+    EXPECT_TRUE(read_all(sized) == pattern(k_read_size));
+    EXPECT_LE(gauge->peak.load(), k_budget + 2 * k_curl_piece);
+
+    // The first body held its full bound; once it goes, bodies that waited for the budget take
+    // it up again.
+    EXPECT_EQ(call("plugin:http|fetch_cancel_body", R"({"rid":)" + bodies.front() + "}").body,
+              "null");
+    bodies.erase(bodies.begin());
+    EXPECT_TRUE(gauge->wait_until([&](std::size_t held) { return held >= k_budget; }))
+        << "holding " << gauge->now.load();
+
+    // Every body answers its read, whether it held bytes or waited with none.
+    for (const std::string& rid : bodies) {
+        const auto piece = call("plugin:http|fetch_read_body", R"({"rid":)" + rid + "}");
+        ASSERT_EQ(piece.status, 200);
+        EXPECT_GT(piece.body.size(), 1U);
+        EXPECT_EQ(piece.body.back(), 0);
+    }
+    linger();
+    EXPECT_LE(gauge->peak.load(), k_budget + 2 * k_curl_piece);
+
+    for (const std::string& rid : bodies) {
+        call("plugin:http|fetch_cancel_body", R"({"rid":)" + rid + "}");
+    }
+    EXPECT_TRUE(gauge->wait_until([](std::size_t held) { return held == 0; }))
+        << "holding " << gauge->now.load();
 }
 
 TEST_F(HttpBridgeTest, cancelling_a_pending_request_rejects_its_send) {

@@ -5,12 +5,14 @@
 // request and its URL scope and answers the request id; `fetch_send` answers the head of the
 // answer with the id of its body; `fetch_read_body` answers the next piece of the body followed
 // by an end flag byte (1 once the body has ended, with no piece). A body is buffered only up to
-// a bound: past it the transfer is paused until the page reads on. Cookies live in one store in
+// a bound of its own and all bodies together up to one budget: past either the transfer is
+// paused until the page reads on. Cookies live in one store in
 // memory for the run of the program and are never written anywhere.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -34,6 +36,15 @@ struct HttpSettings {
     // The most that one fetch_read_body answers: all that is buffered, up to this.
     std::size_t read_chunk = std::size_t{8} * 1024 * 1024;
     std::size_t buffer_limit = std::size_t{8} * 1024 * 1024;
+    // What all open bodies read ahead together: eight bodies at their full read-ahead, more
+    // than the page streams at once, so a fast reader never waits on it, while bodies that the
+    // page leaves unread can no longer hold 256 times 8 MiB. Once it is spent, only a body
+    // whose read waits with nothing buffered takes more (one piece of curl's), so that no body
+    // waits forever on others that nobody reads.
+    std::size_t read_ahead_limit = std::size_t{64} * 1024 * 1024;
+    // When set, hears what all open bodies hold together on every change, on the bridge's
+    // thread (for tests).
+    std::function<void(std::size_t)> on_read_ahead;
 };
 
 class HttpBridge {

@@ -15,7 +15,11 @@ void reject_and_clear(std::shared_ptr<Call>& call, std::string_view message) {
 }  // namespace
 
 HttpEngine::HttpEngine(HttpSettings settings)
-    : m_settings(std::move(settings)), m_resources(m_settings.max_resources) {}
+    : m_settings(std::move(settings)),
+      m_budget(m_settings.read_ahead_limit, m_settings.on_read_ahead),
+      // Two full pieces: one that the page takes while curl fills the next.
+      m_pool(std::make_shared<PiecePool>(2 * (m_settings.read_chunk + 1))),
+      m_resources(m_settings.max_resources) {}
 
 HttpEngine::~HttpEngine() {
     stop();
@@ -57,8 +61,8 @@ std::optional<std::uint64_t> HttpEngine::admit(HttpRequest request, CallScopes s
         return std::nullopt;
     }
     const std::uint64_t rid = m_resources.issue_id();
-    auto transfer = std::make_shared<std::unique_ptr<Transfer>>(
-        std::make_unique<Transfer>(rid, std::move(request), std::move(scopes), m_settings));
+    auto transfer = std::make_shared<std::unique_ptr<Transfer>>(std::make_unique<Transfer>(
+        rid, std::move(request), std::move(scopes), m_settings, m_budget, *m_pool));
     post([this, rid, transfer] {
         (*transfer)->engine = this;
         m_resources.add(rid, std::move(*transfer));
@@ -117,6 +121,8 @@ void HttpEngine::run() {
                 done(*transfer, result);
             }
         }
+        // Reads and ended bodies of this round may have freed some of the budget.
+        resume_paused();
         curl_multi_poll(m_multi.get(), nullptr, 0, 1000, nullptr);
     }
     m_resources.clear([this](Transfer& transfer) {
@@ -162,8 +168,11 @@ size_t HttpEngine::on_body(char* data, size_t size, size_t count, void* user) {
     if (!transfer.head_done || transfer.no_body) {
         return total;
     }
-    if (transfer.body.full()) {
+    if (!transfer.engine->may_buffer(transfer)) {
+        // curl hands these bytes over again once the transfer is resumed.
         transfer.paused = true;
+        transfer.engine->m_budget_paused =
+            transfer.engine->m_budget_paused || !transfer.body.full();
         return CURL_WRITEFUNC_PAUSE;
     }
     transfer.body.append(data, total);
@@ -256,7 +265,9 @@ void HttpEngine::pump(Transfer& transfer) {
         return;
     }
     if (transfer.body.buffered() > 0 && !transfer.no_body) {
-        transfer.waiting_read->resolve_bytes(transfer.body.take());
+        transfer.waiting_read->resolve_bytes(
+            transfer.body.take(),
+            [pool = m_pool](SecureBytes piece) { pool->put(std::move(piece)); });
         transfer.waiting_read.reset();
         return;
     }
@@ -282,12 +293,38 @@ void HttpEngine::pump_fresh() {
     }
 }
 
-// Unpausing may run the body callback at once, so callers do it last.
+// Within its own bound and the shared budget; past the budget, a body whose read waits with
+// nothing buffered still takes what curl hands over, so that it never waits on bodies that
+// nobody reads.
+bool HttpEngine::may_buffer(const Transfer& transfer) const {
+    if (transfer.body.full()) {
+        return false;
+    }
+    return !m_budget.spent() || (transfer.waiting_read && transfer.body.buffered() == 0);
+}
+
+// Unpausing may run the body callback at once, so callers do it last. A transfer that its own
+// bound no longer holds but the budget does is marked to be resumed when the budget frees.
 void HttpEngine::resume(Transfer& transfer) {
-    if (transfer.paused && !transfer.body.full() && transfer.in_multi) {
+    if (!transfer.paused || !transfer.in_multi) {
+        return;
+    }
+    if (may_buffer(transfer)) {
         transfer.paused = false;
         curl_easy_pause(transfer.easy.get(), CURLPAUSE_CONT);
+    } else if (!transfer.body.full()) {
+        m_budget_paused = true;
     }
+}
+
+// Resumes the transfers that wait for the budget while it lasts; those that it does not reach
+// stay marked.
+void HttpEngine::resume_paused() {
+    if (!m_budget_paused) {
+        return;
+    }
+    m_budget_paused = false;
+    m_resources.for_each([this](Transfer& transfer) { resume(transfer); });
 }
 
 void HttpEngine::detach(Transfer& transfer) {

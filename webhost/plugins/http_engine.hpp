@@ -57,7 +57,9 @@ class HttpEngine {
     void deliver_head(Transfer& transfer);
     void pump(Transfer& transfer);
     void pump_fresh();
+    bool may_buffer(const Transfer& transfer) const;
     void resume(Transfer& transfer);
+    void resume_paused();
     void detach(Transfer& transfer);
     void destroy(Transfer& transfer);
 
@@ -70,6 +72,10 @@ class HttpEngine {
     curl::Multi m_multi;
     curl::Share m_share;
     TransferSetup m_setup;
+    ReadAheadBudget m_budget;  // before the bodies that count against it
+    // Shared with the answers that still carry its pieces to the page.
+    std::shared_ptr<PiecePool> m_pool;
+    bool m_budget_paused = false;  // some transfer waits for the budget, not for its own read
     ResourceTable<Transfer> m_resources;
     std::thread m_thread;
     std::mutex m_mutex;

@@ -46,6 +46,12 @@ class ResourceTable {
             m_open.fetch_sub(1);
         }
     }
+    template <typename F>
+    void for_each(F&& visit) const {
+        for (const auto& [id, entry] : m_entries) {
+            visit(*entry);
+        }
+    }
     // Calls `last_words` on every entry, then empties the table.
     template <typename F>
     void clear(F&& last_words) {

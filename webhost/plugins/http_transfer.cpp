@@ -26,12 +26,12 @@ Result<CheckedUrl> resolve_location(const std::string& base, const std::string& 
 }  // namespace
 
 Transfer::Transfer(std::uint64_t id, HttpRequest checked, CallScopes call_scopes,
-                   const HttpSettings& settings)
+                   const HttpSettings& settings, ReadAheadBudget& budget, PiecePool& pool)
     : rid(id),
       request(std::move(checked)),
       scopes(std::move(call_scopes)),
       redirects_left(request.max_redirections),
-      body(settings.read_chunk, settings.buffer_limit) {}
+      body(settings.read_chunk, settings.buffer_limit, budget, pool) {}
 
 Result<void> prepare_handle(Transfer& transfer, const TransferSetup& setup) {
     transfer.easy.reset(curl_easy_init());

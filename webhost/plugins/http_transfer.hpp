@@ -24,7 +24,7 @@ class HttpEngine;
 
 struct Transfer {
     Transfer(std::uint64_t id, HttpRequest checked, CallScopes call_scopes,
-             const HttpSettings& settings);
+             const HttpSettings& settings, ReadAheadBudget& budget, PiecePool& pool);
 
     HttpEngine* engine = nullptr;
     std::uint64_t rid = 0;  // the request's id until the head is delivered, then the body's
