@@ -38,6 +38,10 @@ test("applications, invitations and teachers come from the demo school", async (
   await expect(ui(page, "sch.teachers.teacher.t-li")).toContainText("li.t · 语文、历史");
   await expect(ui(page, "sch.teachers.teacher.t-zhao").locator(".vq-badge--warning")).toHaveText("已停用");
   await expect(ui(page, "sch.teachers.toggleStatus.t-zhao")).toHaveText("启用");
+  // The fake answers whatever the query; the request itself is pinned.
+  expect(fake.apiLog().filter((line) => line.startsWith("GET /api/teacher-invitations"))).toEqual([
+    "GET /api/teacher-invitations?limit=100",
+  ]);
 });
 
 test("only the first 20 of 25 invitations are listed", async ({ page, fake }) => {
