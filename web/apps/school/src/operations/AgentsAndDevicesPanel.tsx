@@ -18,7 +18,7 @@ import { useLatestLoad } from "../useLatestLoad";
 import { ConfirmDialog } from "./ConfirmDialog";
 import { DEVICE_KIND_LABELS, DEVICE_LIMITS, isNetworkKind, newDeviceBody, type DeviceFormFields } from "./deviceForm";
 import { LoadGate, PanelMessages, SelectField, TextField } from "./panelParts";
-import { usePanelActions } from "./usePanelActions";
+import { aboutRecord, usePanelActions } from "./usePanelActions";
 
 export type DevicesMode = "agents" | "devices";
 
@@ -86,7 +86,7 @@ export function AgentsAndDevicesPanel({ ctx, mode }: { ctx: ShellContext; mode: 
   };
 
   const test = (device: SchoolDevice) =>
-    void run(`test-${device.id}`, () => testDevice(api, device.id), (result) => {
+    void run(`test-${device.id}`, aboutRecord(deviceLabel(device), () => testDevice(api, device.id)), (result) => {
       setNotice(
         result.online
           ? `${device.model} 连接正常`
@@ -98,7 +98,7 @@ export function AgentsAndDevicesPanel({ ctx, mode }: { ctx: ShellContext; mode: 
   const confirmRemove = () => {
     const device = removing;
     if (device === null) return;
-    void run(`del-${device.id}`, () => removeDevice(api, device.id), () => {
+    void run(`del-${device.id}`, aboutRecord(deviceLabel(device), () => removeDevice(api, device.id)), () => {
       setRemoving(null);
       setNotice(`已移除设备：${deviceLabel(device)}`);
       load.reload();
@@ -262,13 +262,14 @@ export function AgentsAndDevicesPanel({ ctx, mode }: { ctx: ShellContext; mode: 
         onConfirm={confirmRemove}
         onCancel={() => setRemoving(null)}
         uiId={`${UI}.confirmRemoveDevice`}
+        messages={{ notice: actions.notice, error: actions.error, uiPrefix: UI }}
       />
     </>
   );
 
   return (
     <div className="vq-stack" data-ui-id={`${UI}.${mode}`}>
-      <PanelMessages notice={actions.notice} error={actions.error} uiPrefix={UI} />
+      <PanelMessages notice={actions.notice} error={actions.error} uiPrefix={UI} held={removing !== null} />
       <LoadGate
         locale={locale}
         loading={load.loading}

@@ -5,7 +5,7 @@ import { BidiText, Button, HairlineItem, HairlineList, Modal } from "@quillbrook
 import type { FormEvent } from "react";
 import type { ClassStudent, ClassTeacher, SchoolClass, SchoolUser } from "../school-api";
 import { ORG_LIMITS, type ClassFields } from "./orgForms";
-import { SelectField, TextField } from "./panelParts";
+import { DialogMessages, SelectField, TextField } from "./panelParts";
 
 const UI = "sch.org";
 
@@ -33,6 +33,9 @@ interface ClassDialogProps {
   onRemoveStudent: (student: ClassStudent) => void;
   busy: string | null;
   onClose: () => void;
+  /** The panel's notice and action error, shown here while the dialog is open. */
+  notice: string;
+  error: string;
 }
 
 export function ClassDialog(props: ClassDialogProps) {
@@ -187,6 +190,7 @@ export function ClassDialog(props: ClassDialogProps) {
           )}
         </section>
       </div>
+      <DialogMessages notice={props.notice} error={props.error} uiPrefix={UI} />
     </Modal>
   );
 }

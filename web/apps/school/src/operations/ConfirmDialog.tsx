@@ -2,6 +2,7 @@
 import { translate, useVisualViewport } from "@quillbrook/core";
 import { Button, Modal } from "@quillbrook/design-system";
 import type { ReactNode } from "react";
+import { DialogMessages } from "./panelParts";
 
 interface ConfirmDialogProps {
   locale: string;
@@ -13,6 +14,8 @@ interface ConfirmDialogProps {
   onConfirm: () => void;
   onCancel: () => void;
   uiId: string;
+  /** The panel's messages, shown here while the dialog is open. */
+  messages: { notice: string; error: string; uiPrefix: string };
 }
 
 export function ConfirmDialog(props: ConfirmDialogProps) {
@@ -20,7 +23,7 @@ export function ConfirmDialog(props: ConfirmDialogProps) {
 }
 
 function OpenConfirmDialog(props: ConfirmDialogProps) {
-  const { locale, question, busy, onConfirm, onCancel, uiId } = props;
+  const { locale, question, busy, onConfirm, onCancel, uiId, messages } = props;
   // Only the open dialog needs the keyboard inset; watching it from here spares the panel a
   // forced layout each time it is drawn.
   const { keyboardInset } = useVisualViewport();
@@ -44,6 +47,7 @@ function OpenConfirmDialog(props: ConfirmDialogProps) {
       }
     >
       <p>{question}</p>
+      <DialogMessages {...messages} />
     </Modal>
   );
 }

@@ -151,7 +151,9 @@ function AuditLog({ ctx }: { ctx: ShellContext }) {
       </Card>
     );
   } else if (entries.length === 0 && loadError !== null) {
-    content = <EmptyState icon="warning" title={translate(locale, "common.error.generic")} description={errorMessage} />;
+    content = (
+      <EmptyState role="alert" icon="warning" title={translate(locale, "common.error.generic")} description={errorMessage} />
+    );
   } else if (entries.length === 0) {
     content = <EmptyState title={pair(TEXT.empty)} description={pair(TEXT.emptyDescription)} />;
   } else {

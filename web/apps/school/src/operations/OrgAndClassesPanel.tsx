@@ -32,7 +32,7 @@ import {
   type ProfileFields,
 } from "./orgForms";
 import { LoadGate, PanelMessages, SelectField, TextField } from "./panelParts";
-import { usePanelActions } from "./usePanelActions";
+import { aboutRecord, usePanelActions } from "./usePanelActions";
 
 const UI = "sch.org";
 const ignore = () => undefined;
@@ -151,7 +151,7 @@ export function OrgAndClassesPanel({ ctx }: { ctx: ShellContext }) {
     if (busy !== null || shownClass === null) return;
     const body = classBody(edit);
     if (!body.ok) return setError(body.error);
-    void run("edit-class", () => editClass(api, shownClass.id, body.value), () => {
+    void run("edit-class", aboutRecord(shownClass.name, () => editClass(api, shownClass.id, body.value)), () => {
       setNotice("班级信息已保存");
       load.reload();
     });
@@ -162,7 +162,7 @@ export function OrgAndClassesPanel({ ctx }: { ctx: ShellContext }) {
     const subject = assignmentSubject(assignment.subject);
     if (!subject.ok) return setError(subject.error);
     const classId = shownClass.id;
-    void run("assign-teacher", () => assignTeacher(api, classId, assignment.teacherId, subject.value), () => {
+    void run("assign-teacher", aboutRecord(shownClass.name, () => assignTeacher(api, classId, assignment.teacherId, subject.value)), () => {
       setNotice("任课教师已分配");
       readMembers(classId);
     });
@@ -171,7 +171,7 @@ export function OrgAndClassesPanel({ ctx }: { ctx: ShellContext }) {
   const unassign = (teacher: ClassTeacher) => {
     if (shownClass === null) return;
     const classId = shownClass.id;
-    void run(`unassign-${teacher.teacher_id}`, () => unassignTeacher(api, classId, teacher.teacher_id, teacher.subject), () =>
+    void run(`unassign-${teacher.teacher_id}`, aboutRecord(teacher.teacher_name, () => unassignTeacher(api, classId, teacher.teacher_id, teacher.subject)), () =>
       readMembers(classId),
     );
   };
@@ -179,7 +179,7 @@ export function OrgAndClassesPanel({ ctx }: { ctx: ShellContext }) {
   const removeStudent = (student: ClassStudent) => {
     if (shownClass === null) return;
     const classId = shownClass.id;
-    void run(`remove-student-${student.id}`, () => removeStudentFromClass(api, classId, student.id), () => {
+    void run(`remove-student-${student.id}`, aboutRecord(student.name, () => removeStudentFromClass(api, classId, student.id)), () => {
       setConfirmingStudent(null);
       load.reload();
       readMembers(classId);
@@ -190,7 +190,7 @@ export function OrgAndClassesPanel({ ctx }: { ctx: ShellContext }) {
 
   return (
     <div className="vq-stack" data-ui-id={`${UI}.panel`}>
-      <PanelMessages notice={actions.notice} error={actions.error} uiPrefix={UI} />
+      <PanelMessages notice={actions.notice} error={actions.error} uiPrefix={UI} held={shownClass !== null} />
       <LoadGate locale={locale} loading={load.loading} error={load.error} hasData={data !== null} onRetry={load.reload} retryUiId={`${UI}.retry`}>
         <Card>
           <form className="vq-stack" onSubmit={submitProfile} data-ui-id={`${UI}.profileForm`}>
@@ -302,6 +302,8 @@ export function OrgAndClassesPanel({ ctx }: { ctx: ShellContext }) {
           onRemoveStudent={removeStudent}
           busy={busy}
           onClose={close}
+          notice={actions.notice}
+          error={actions.error}
         />
       ) : null}
     </div>

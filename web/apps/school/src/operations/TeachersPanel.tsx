@@ -36,7 +36,7 @@ import {
   type InviteRow,
   type PendingBatch,
 } from "./invitationBatch";
-import { LoadGate, PanelMessages, TextField } from "./panelParts";
+import { DialogMessages, LoadGate, PanelMessages, TextField } from "./panelParts";
 import {
   APPROVE,
   newTeacherBody,
@@ -49,7 +49,7 @@ import {
   type ReviewDecision,
   type TeacherFields,
 } from "./teacherForms";
-import { usePanelActions } from "./usePanelActions";
+import { aboutRecord, usePanelActions } from "./usePanelActions";
 
 const UI = "sch.teachers";
 const SEPARATOR = " · ";
@@ -100,7 +100,7 @@ export function TeachersPanel({ ctx }: { ctx: ShellContext }) {
     if (busy !== null || review === null) return;
     const body = reviewBody(review.decision, review.user.status, reason);
     if (!body.ok) return setError(body.error);
-    void run(`review-${review.user.id}`, () => setUserStatus(api, review.user.id, body.value), () => {
+    void run(`review-${review.user.id}`, aboutRecord(review.user.name, () => setUserStatus(api, review.user.id, body.value)), () => {
       setReview(null);
       setReason("");
       setNotice(review.decision === APPROVE ? "已批准注册申请" : "已拒绝注册申请");
@@ -112,7 +112,7 @@ export function TeachersPanel({ ctx }: { ctx: ShellContext }) {
     if (busy !== null) return;
     const next = statusSwitch(user);
     if ("review" in next) return openReview(user, next.review);
-    void run(`status-${user.id}`, () => setUserStatus(api, user.id, { status: next.status, expected_status: user.status }), () => {
+    void run(`status-${user.id}`, aboutRecord(user.name, () => setUserStatus(api, user.id, { status: next.status, expected_status: user.status })), () => {
       setNotice(next.status === APPROVE ? "教师账号已启用" : "教师账号已停用");
       load.reload();
     });
@@ -164,13 +164,13 @@ export function TeachersPanel({ ctx }: { ctx: ShellContext }) {
   };
 
   const revoke = (invitation: Invitation) =>
-    void run(`revoke-${invitation.id}`, () => revokeInvitation(api, invitation.id, invitation.revision), () => {
+    void run(`revoke-${invitation.id}`, aboutRecord(invitation.name, () => revokeInvitation(api, invitation.id, invitation.revision)), () => {
       setNotice("教师邀请已撤销");
       load.reload();
     });
 
   const sendNotice = (user: SchoolUser) =>
-    void run(`notice-${user.id}`, () => teacherAction(api, user.id), () => {
+    void run(`notice-${user.id}`, aboutRecord(user.name, () => teacherAction(api, user.id)), () => {
       setNotice("已重新发送审批通过通知");
       load.reload();
     });
@@ -183,7 +183,7 @@ export function TeachersPanel({ ctx }: { ctx: ShellContext }) {
 
   return (
     <div className="vq-stack" data-ui-id={`${UI}.panel`}>
-      <PanelMessages notice={actions.notice} error={actions.error} uiPrefix={UI} />
+      <PanelMessages notice={actions.notice} error={actions.error} uiPrefix={UI} held={review !== null} />
       <LoadGate locale={locale} loading={load.loading} error={load.error} hasData={data !== null} onRetry={load.reload} retryUiId={`${UI}.retry`}>
         <section className="vq-stack" aria-labelledby="sch-teachers-pending">
           <h2 className="vq-section-heading" id="sch-teachers-pending">
@@ -474,6 +474,7 @@ export function TeachersPanel({ ctx }: { ctx: ShellContext }) {
             </div>
           </form>
         ) : null}
+        <DialogMessages notice={actions.notice} error={actions.error} uiPrefix={UI} />
       </Sheet>
     </div>
   );

@@ -1,16 +1,51 @@
 // Pieces every operations panel draws the same way: its notice and action error, its loading
 // and load-error states, and labelled form fields.
 import { errorText, translate } from "@quillbrook/core";
-import { Button, Card, EmptyState, ErrorAlert } from "@quillbrook/design-system";
+import { Button, Card, EmptyState } from "@quillbrook/design-system";
 import type { InputHTMLAttributes, ReactNode, SelectHTMLAttributes, TextareaHTMLAttributes } from "react";
 
-export function PanelMessages({ notice, error, uiPrefix }: { notice: string; error: string; uiPrefix: string }) {
+interface MessagesProps {
+  notice: string;
+  error: string;
+  uiPrefix: string;
+}
+
+/**
+ * The panel's notice and action error, in a region fixed to the window's lower edge: seen at any
+ * scroll position, and nothing in the panel moves when it fills. Both regions are there before
+ * their text changes, so that a screen reader hears the change. While `held` (a dialog or sheet
+ * of the panel is open and shows the messages itself) they stay empty and unnamed.
+ */
+export function PanelMessages({ notice, error, uiPrefix, held = false }: MessagesProps & { held?: boolean }) {
+  return (
+    <div className="vq-notice-dock">
+      <MessageRegions notice={held ? "" : notice} error={held ? "" : error} uiPrefix={held ? null : uiPrefix} />
+    </div>
+  );
+}
+
+/** The same messages inside the dialog or sheet whose action they are about. */
+export function DialogMessages({ notice, error, uiPrefix }: MessagesProps) {
+  return (
+    <div className="vq-dialog-messages">
+      <MessageRegions notice={notice} error={error} uiPrefix={uiPrefix} />
+    </div>
+  );
+}
+
+function MessageRegions({ notice, error, uiPrefix }: { notice: string; error: string; uiPrefix: string | null }) {
   return (
     <>
-      <p role="status" data-ui-id={`${uiPrefix}.notice`} hidden={notice === ""}>
+      <p role="status" className="vq-notice" data-ui-id={uiPrefix !== null ? `${uiPrefix}.notice` : undefined}>
         {notice}
       </p>
-      {error !== "" ? <ErrorAlert data-ui-id={`${uiPrefix}.error`}>{error}</ErrorAlert> : null}
+      <div role="alert" className="vq-notice-alert">
+        {error !== "" ? (
+          <div className="vq-alert vq-alert--error" data-ui-id={uiPrefix !== null ? `${uiPrefix}.error` : undefined}>
+            {error}
+          </div>
+        ) : null}
+      </div>
     </>
   );
 }
@@ -40,6 +75,7 @@ export function LoadGate({ locale, loading, error, hasData, onRetry, retryUiId, 
     const description = errorText(error, locale);
     return (
       <EmptyState
+        role="alert"
         icon="warning"
         title={title}
         description={description !== title ? description : undefined}

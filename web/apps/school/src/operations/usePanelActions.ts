@@ -1,7 +1,8 @@
 // The action state every operations panel shares: one action at a time under a busy key, the
 // notice and the action error cleared when an action starts, and nothing applied once the panel
 // is gone.
-import { errorText } from "@quillbrook/core";
+import { errorText, translate } from "@quillbrook/core";
+import { SCHOOL_ERRORS, SchoolApiError } from "../school-api";
 import { useCallback, useEffect, useRef, useState } from "react";
 
 export interface PanelActions {
@@ -26,6 +27,29 @@ export interface PanelActions {
   ) => Promise<void>;
 }
 
+/** A record the client will not act on: its id breaks the identifier rule, so it is never sent. */
+class RefusedRecord extends Error {
+  override readonly name = "RefusedRecord";
+  constructor(readonly record: string) {
+    super(SCHOOL_ERRORS.invalidId);
+  }
+}
+
+/**
+ * `work` on the record called `record`: when the client refuses the record's id, the failure
+ * names the record, since retrying can never help.
+ */
+export function aboutRecord<T>(record: string, work: () => Promise<T>): () => Promise<T> {
+  return async () => {
+    try {
+      return await work();
+    } catch (caught) {
+      if (caught instanceof SchoolApiError && caught.code === SCHOOL_ERRORS.invalidId) throw new RefusedRecord(record);
+      throw caught;
+    }
+  };
+}
+
 export function usePanelActions(locale: string): PanelActions {
   const [busy, setBusy] = useState<string | null>(null);
   const [notice, setNotice] = useState("");
@@ -39,7 +63,16 @@ export function usePanelActions(locale: string): PanelActions {
     };
   }, []);
   const live = useCallback(() => mounted.current, []);
-  const fail = useCallback((caught: unknown) => setError(errorText(caught, locale)), [locale]);
+  const fail = useCallback(
+    (caught: unknown) =>
+      setError(
+        caught instanceof RefusedRecord
+          ? // Isolated: a name in another script does not reorder the sentence around it.
+            translate(locale, "school.recordUnchangeable", { name: `\u2068${caught.record}\u2069` })
+          : errorText(caught, locale),
+      ),
+    [locale],
+  );
 
   const run = useCallback(
     async <T>(key: string, work: () => Promise<T>, done?: (result: T) => void, failed?: (error: unknown) => void) => {
