@@ -2,7 +2,7 @@
 import { translate, useVisualViewport } from "@quillbrook/core";
 import { Button, Modal } from "@quillbrook/design-system";
 import type { ReactNode } from "react";
-import { DialogMessages } from "./panelParts";
+import { DialogMessages, InterfaceText } from "./panelParts";
 
 interface ConfirmDialogProps {
   locale: string;
@@ -15,7 +15,7 @@ interface ConfirmDialogProps {
   onCancel: () => void;
   uiId: string;
   /** The panel's messages, shown here while the dialog is open. */
-  messages: { notice: string; error: string; uiPrefix: string };
+  messages: { notice: string; error: string; errorLang: string | undefined; uiPrefix: string };
 }
 
 export function ConfirmDialog(props: ConfirmDialogProps) {
@@ -38,7 +38,7 @@ function OpenConfirmDialog(props: ConfirmDialogProps) {
       footer={
         <div className="vq-row">
           <Button variant="secondary" onClick={onCancel} data-ui-id={`${uiId}.cancel`}>
-            {translate(locale, "common.cancel")}
+            <InterfaceText locale={locale}>{translate(locale, "common.cancel")}</InterfaceText>
           </Button>
           <Button variant="danger" loading={busy} onClick={onConfirm} data-ui-id={`${uiId}.confirm`}>
             {props.confirmLabel}

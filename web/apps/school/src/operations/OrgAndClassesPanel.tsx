@@ -19,6 +19,7 @@ import {
   type ClassStudent,
   type ClassTeacher,
 } from "../school-api";
+import { useFocusRescue } from "../useFocusRescue";
 import { useLatestLoad } from "../useLatestLoad";
 import { ClassDialog, type ClassMembers } from "./ClassDialog";
 import {
@@ -31,7 +32,7 @@ import {
   type ClassFields,
   type ProfileFields,
 } from "./orgForms";
-import { LoadGate, PanelMessages, SelectField, TextField } from "./panelParts";
+import { InterfaceText, LoadGate, PanelMessages, SelectField, TextField } from "./panelParts";
 import { aboutRecord, usePanelActions } from "./usePanelActions";
 
 const UI = "sch.org";
@@ -43,6 +44,8 @@ export function OrgAndClassesPanel({ ctx }: { ctx: ShellContext }) {
   const { api, locale, session } = ctx;
   const schoolId = ctx.user.school_id;
   const load = useLatestLoad((signal) => loadOrganisation(api, schoolId, signal), [api, schoolId], schoolId);
+  const root = useRef<HTMLDivElement>(null);
+  useFocusRescue(root);
   const actions = usePanelActions(locale);
   const { busy, run, setNotice, setError, live, fail } = actions;
 
@@ -189,8 +192,8 @@ export function OrgAndClassesPanel({ ctx }: { ctx: ShellContext }) {
   const profileField = (name: keyof ProfileFields) => (value: string) => setProfile((current) => ({ ...current, [name]: value }));
 
   return (
-    <div className="vq-stack" data-ui-id={`${UI}.panel`}>
-      <PanelMessages notice={actions.notice} error={actions.error} uiPrefix={UI} held={shownClass !== null} />
+    <div className="vq-stack" ref={root} data-ui-id={`${UI}.panel`}>
+      <PanelMessages notice={actions.notice} error={actions.error} errorLang={actions.errorLang} uiPrefix={UI} held={shownClass !== null} />
       <LoadGate locale={locale} loading={load.loading} error={load.error} hasData={data !== null} onRetry={load.reload} retryUiId={`${UI}.retry`}>
         <Card>
           <form className="vq-stack" onSubmit={submitProfile} data-ui-id={`${UI}.profileForm`}>
@@ -218,7 +221,7 @@ export function OrgAndClassesPanel({ ctx }: { ctx: ShellContext }) {
             <TextField id="sch-org-subjects" label="开设学科（逗号或顿号分隔）" value={profile.subjects} onValue={profileField("subjects")} data-ui-id={`${UI}.subjectsInput`} />
             <div>
               <Button type="submit" loading={busy === "profile"} data-ui-id={`${UI}.saveProfile`}>
-                {translate(locale, "common.save")}
+                <InterfaceText locale={locale}>{translate(locale, "common.save")}</InterfaceText>
               </Button>
             </div>
           </form>
@@ -304,6 +307,7 @@ export function OrgAndClassesPanel({ ctx }: { ctx: ShellContext }) {
           onClose={close}
           notice={actions.notice}
           error={actions.error}
+          errorLang={actions.errorLang}
         />
       ) : null}
     </div>

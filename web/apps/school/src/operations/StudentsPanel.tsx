@@ -136,7 +136,7 @@ export function StudentsPanel({ ctx }: { ctx: ShellContext }) {
 
   return (
     <div className="vq-stack" data-ui-id={`${UI}.panel`}>
-      <PanelMessages notice={actions.notice} error={actions.error} uiPrefix={UI} held={confirmingReset !== null} />
+      <PanelMessages notice={actions.notice} error={actions.error} errorLang={actions.errorLang} uiPrefix={UI} held={confirmingReset !== null} />
       <LoadGate locale={locale} loading={load.loading} error={load.error} hasData={data !== null} onRetry={load.reload} retryUiId={`${UI}.retry`}>
         {credentials.length > 0 ? (
           <Card variant="tint" data-ui-id={`${UI}.credentials`} {...{ [ONE_TIME_CODES_ATTRIBUTE]: "" }}>
@@ -246,7 +246,7 @@ export function StudentsPanel({ ctx }: { ctx: ShellContext }) {
         onConfirm={() => confirmingReset !== null && resetPassword(confirmingReset)}
         onCancel={() => setConfirmingReset(null)}
         uiId={`${UI}.confirmReset`}
-        messages={{ notice: actions.notice, error: actions.error, uiPrefix: UI }}
+        messages={{ notice: actions.notice, error: actions.error, errorLang: actions.errorLang, uiPrefix: UI }}
       />
     </div>
   );

@@ -1,13 +1,23 @@
 // Pieces every operations panel draws the same way: its notice and action error, its loading
 // and load-error states, and labelled form fields.
-import { errorText, translate } from "@quillbrook/core";
+import { errorText, localeLanguageTag, translate } from "@quillbrook/core";
 import { Button, Card, EmptyState } from "@quillbrook/design-system";
 import type { InputHTMLAttributes, ReactNode, SelectHTMLAttributes, TextareaHTMLAttributes } from "react";
+
+/**
+ * A text in the interface's language among the operations screens' fixed Chinese texts, marked
+ * as such so that a speech engine reads each in its own voice.
+ */
+export function InterfaceText({ locale, children }: { locale: string; children: ReactNode }) {
+  return <span lang={localeLanguageTag(locale)}>{children}</span>;
+}
 
 interface MessagesProps {
   notice: string;
   error: string;
   uiPrefix: string;
+  /** The language of the error's text, when it is not that of the fixed texts around it. */
+  errorLang?: string | undefined;
 }
 
 /**
@@ -16,24 +26,34 @@ interface MessagesProps {
  * their text changes, so that a screen reader hears the change. While `held` (a dialog or sheet
  * of the panel is open and shows the messages itself) they stay empty and unnamed.
  */
-export function PanelMessages({ notice, error, uiPrefix, held = false }: MessagesProps & { held?: boolean }) {
+export function PanelMessages({ notice, error, uiPrefix, errorLang, held = false }: MessagesProps & { held?: boolean }) {
   return (
     <div className="vq-notice-dock">
-      <MessageRegions notice={held ? "" : notice} error={held ? "" : error} uiPrefix={held ? null : uiPrefix} />
+      <MessageRegions notice={held ? "" : notice} error={held ? "" : error} uiPrefix={held ? null : uiPrefix} errorLang={errorLang} />
     </div>
   );
 }
 
 /** The same messages inside the dialog or sheet whose action they are about. */
-export function DialogMessages({ notice, error, uiPrefix }: MessagesProps) {
+export function DialogMessages({ notice, error, uiPrefix, errorLang }: MessagesProps) {
   return (
     <div className="vq-dialog-messages">
-      <MessageRegions notice={notice} error={error} uiPrefix={uiPrefix} />
+      <MessageRegions notice={notice} error={error} uiPrefix={uiPrefix} errorLang={errorLang} />
     </div>
   );
 }
 
-function MessageRegions({ notice, error, uiPrefix }: { notice: string; error: string; uiPrefix: string | null }) {
+function MessageRegions({
+  notice,
+  error,
+  uiPrefix,
+  errorLang,
+}: {
+  notice: string;
+  error: string;
+  uiPrefix: string | null;
+  errorLang: string | undefined;
+}) {
   return (
     <>
       <p role="status" className="vq-notice" data-ui-id={uiPrefix !== null ? `${uiPrefix}.notice` : undefined}>
@@ -41,7 +61,11 @@ function MessageRegions({ notice, error, uiPrefix }: { notice: string; error: st
       </p>
       <div role="alert" className="vq-notice-alert">
         {error !== "" ? (
-          <div className="vq-alert vq-alert--error" data-ui-id={uiPrefix !== null ? `${uiPrefix}.error` : undefined}>
+          <div
+            className="vq-alert vq-alert--error"
+            lang={errorLang}
+            data-ui-id={uiPrefix !== null ? `${uiPrefix}.error` : undefined}
+          >
             {error}
           </div>
         ) : null}
@@ -65,7 +89,7 @@ interface LoadGateProps {
 export function LoadGate({ locale, loading, error, hasData, onRetry, retryUiId, children }: LoadGateProps) {
   if (!hasData && loading) {
     return (
-      <Card padded role="status">
+      <Card padded role="status" lang={localeLanguageTag(locale)}>
         {translate(locale, "common.loading")}
       </Card>
     );
@@ -76,6 +100,7 @@ export function LoadGate({ locale, loading, error, hasData, onRetry, retryUiId, 
     return (
       <EmptyState
         role="alert"
+        lang={localeLanguageTag(locale)}
         icon="warning"
         title={title}
         description={description !== title ? description : undefined}

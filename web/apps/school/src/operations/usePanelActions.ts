@@ -1,7 +1,7 @@
 // The action state every operations panel shares: one action at a time under a busy key, the
 // notice and the action error cleared when an action starts, and nothing applied once the panel
 // is gone.
-import { errorText, translate } from "@quillbrook/core";
+import { errorText, localeLanguageTag, translate } from "@quillbrook/core";
 import { SCHOOL_ERRORS, SchoolApiError } from "../school-api";
 import { useCallback, useEffect, useRef, useState } from "react";
 
@@ -9,6 +9,11 @@ export interface PanelActions {
   readonly busy: string | null;
   readonly notice: string;
   readonly error: string;
+  /**
+   * The action error's language when it is the interface's (a failure's text), not that of the
+   * panel's fixed texts (a refusal the panel words itself).
+   */
+  readonly errorLang: string | undefined;
   readonly setNotice: (text: string) => void;
   readonly setError: (text: string) => void;
   /** Shows the text of a thrown value as the action error. */
@@ -53,7 +58,8 @@ export function aboutRecord<T>(record: string, work: () => Promise<T>): () => Pr
 export function usePanelActions(locale: string): PanelActions {
   const [busy, setBusy] = useState<string | null>(null);
   const [notice, setNotice] = useState("");
-  const [error, setError] = useState("");
+  const [shownError, setShownError] = useState<{ text: string; lang?: string }>({ text: "" });
+  const setError = useCallback((text: string) => setShownError({ text }), []);
   const running = useRef<string | null>(null);
   const mounted = useRef(true);
   useEffect(() => {
@@ -65,12 +71,14 @@ export function usePanelActions(locale: string): PanelActions {
   const live = useCallback(() => mounted.current, []);
   const fail = useCallback(
     (caught: unknown) =>
-      setError(
-        caught instanceof RefusedRecord
-          ? // Isolated: a name in another script does not reorder the sentence around it.
-            translate(locale, "school.recordUnchangeable", { name: `\u2068${caught.record}\u2069` })
-          : errorText(caught, locale),
-      ),
+      setShownError({
+        text:
+          caught instanceof RefusedRecord
+            ? // Isolated: a name in another script does not reorder the sentence around it.
+              translate(locale, "school.recordUnchangeable", { name: `\u2068${caught.record}\u2069` })
+            : errorText(caught, locale),
+        lang: localeLanguageTag(locale),
+      }),
     [locale],
   );
 
@@ -94,8 +102,8 @@ export function usePanelActions(locale: string): PanelActions {
         if (mounted.current) setBusy(null);
       }
     },
-    [fail],
+    [fail, setError],
   );
 
-  return { busy, notice, error, setNotice, setError, fail, live, run };
+  return { busy, notice, error: shownError.text, errorLang: shownError.lang, setNotice, setError, fail, live, run };
 }
