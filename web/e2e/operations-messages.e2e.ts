@@ -164,3 +164,58 @@ test.describe("a panel's load error is an alert", () => {
     });
   }
 });
+
+test.describe("when an action takes away the focused control, focus goes on", () => {
+  test("a confirmed device removal: to the next device's removal", async ({ page, fake }) => {
+    await openOperations(page, fake, "#/operations/devices", "sch.operations.deviceList");
+    await ui(page, "sch.operations.removeDevice.dev-scanner-2").focus();
+    await page.keyboard.press("Enter");
+    await ui(page, "sch.operations.confirmRemoveDevice.confirm").click();
+    await expect(ui(page, "sch.operations.device.dev-scanner-2")).toHaveCount(0);
+    await expect(page.locator('[data-ui-id^="sch.operations.removeDevice."]').first()).toBeVisible();
+    await expect(page.locator(":focus")).toHaveAttribute("data-ui-id", /^sch\.operations\.removeDevice\./);
+  });
+
+  test("an added device: to the device list", async ({ page, fake }) => {
+    await openOperations(page, fake, "#/operations/devices", "sch.operations.deviceList");
+    await ui(page, "sch.operations.toggleAddDevice").click();
+    await ui(page, "sch.operations.deviceModel").fill("Epson DS-790WN");
+    await ui(page, "sch.operations.deviceIp").fill("10.0.3.40");
+    await ui(page, "sch.operations.addDevice").focus();
+    await page.keyboard.press("Enter");
+    await expect(ui(page, "sch.operations.notice")).toHaveText("设备已添加");
+    await expect(ui(page, "sch.operations.deviceList")).toBeFocused();
+  });
+
+  test("a revoked invitation: to the next invitation's revocation, else the list", async ({ page, fake }) => {
+    await openOperations(page, fake, "#/operations/teachers", "sch.teachers.list");
+    await ui(page, "sch.teachers.revokeInvite.inv-1").focus();
+    await page.keyboard.press("Enter");
+    await expect(ui(page, "sch.teachers.revokeInvite.inv-1")).toHaveCount(0);
+    const others = page.locator('[data-ui-id^="sch.teachers.revokeInvite."]');
+    if ((await others.count()) > 0) await expect(page.locator(":focus")).toHaveAttribute("data-ui-id", /^sch\.teachers\.revokeInvite\./);
+    else await expect(ui(page, "sch.teachers.invitationList")).toBeFocused();
+  });
+
+  test("a message marked read: to the next unread message's button", async ({ page, fake }) => {
+    await openOperations(page, fake, "#/messages", "sch.messages.list");
+    const first = page.locator('[data-message-id="n-approval-1"] [data-ui-id="sch.messages.markRead"]');
+    await first.focus();
+    await page.keyboard.press("Enter");
+    await expect(first).toHaveCount(0);
+    await expect(page.locator(":focus")).toHaveAttribute("data-ui-id", "sch.messages.markRead");
+  });
+});
+
+test("in English the operations screens' fixed Chinese texts say they are Chinese, and the English ones English", async ({ page, fake }) => {
+  await page.addInitScript(() => localStorage.setItem("quillbrook.locale", "en"));
+  await openOperations(page, fake, "#/operations/devices", "sch.operations.deviceList");
+  const language = (locator: Locator) => locator.evaluate((element) => element.closest("[lang]")?.getAttribute("lang"));
+  expect(await language(page.getByRole("heading", { name: "校级设备" }))).toBe("zh-CN");
+  expect(await language(ui(page, "sch.operations.tab.devices"))).toBe("zh-CN");
+  expect(await language(page.getByRole("heading", { name: "Operations" }))).toBe("en");
+  expect(await language(ui(page, "sch.operations.device.dev-scanner-2").getByText("Offline"))).toBe("en");
+  fake.override({ path: "/api/devices/dev-printer-1/test", method: "POST", times: 1, ...SERVER_FAILURE });
+  await ui(page, "sch.operations.testDevice.dev-printer-1").click();
+  expect(await language(ui(page, "sch.operations.error"))).toBe("en");
+});
