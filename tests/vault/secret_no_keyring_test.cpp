@@ -11,7 +11,8 @@ namespace {
 TEST(SecretServiceWithoutKeyring, put_answers_unsupported_and_reads_find_nothing) {
     VaultHarness harness{VaultSetup{}};
     ASSERT_TRUE(harness.ok());
-    const auto put = harness.call("vault_put", R"({"token":"tok","user_id":"u1","school_id":"s1"})");
+    const auto put =
+        harness.call("vault_put", R"({"token":"tok","user_id":"u1","school_id":"s1"})");
     ASSERT_TRUE(put);
     EXPECT_EQ(put->status, 400);
     EXPECT_EQ(put->body, R"({"code":"unsupported"})");
