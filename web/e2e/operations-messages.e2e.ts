@@ -219,3 +219,13 @@ test("in English the operations screens' fixed Chinese texts say they are Chines
   await ui(page, "sch.operations.testDevice.dev-printer-1").click();
   expect(await language(ui(page, "sch.operations.error"))).toBe("en");
 });
+
+test("the read receipt is said at the window's edge and the list does not move", async ({ page, fake }) => {
+  await openOperations(page, fake, "#/messages", "sch.messages.list");
+  const next = page.locator('[data-message-id="n-agent-2"] [data-ui-id="sch.messages.markRead"]');
+  const before = await next.boundingBox();
+  await page.locator('[data-message-id="n-approval-1"] [data-ui-id="sch.messages.markRead"]').click();
+  await expect(ui(page, "sch.messages.notice")).not.toHaveText("");
+  await expect(ui(page, "sch.messages.notice")).toBeInViewport({ ratio: 1 });
+  expect(await next.boundingBox()).toEqual(before);
+});

@@ -134,9 +134,12 @@ export function MessagesScreen({ ctx }: { ctx: ShellContext }) {
           {t("common.unreadCount", { count: unread })}
         </p>
       ) : null}
-      <div role="status" data-ui-id="sch.messages.notice">
-        {inbox.notice !== null ? t("common.readReceiptConfirmed") : null}
-        {refreshing ? <span id={reasonId}>{t("common.loading")}</span> : null}
+      {/* At the window's lower edge like the operations panels' notices: the list never moves. */}
+      <div className="vq-notice-dock">
+        <div role="status" className="vq-notice" data-ui-id="sch.messages.notice">
+          {inbox.notice !== null ? t("common.readReceiptConfirmed") : null}
+          {refreshing ? <span id={reasonId}>{t("common.loading")}</span> : null}
+        </div>
       </div>
       {notRefreshed ? (
         // A failed refresh or mark-read keeps the list it had; the failure is still said.
