@@ -229,3 +229,18 @@ test("the read receipt is said at the window's edge and the list does not move",
   await expect(ui(page, "sch.messages.notice")).toBeInViewport({ ratio: 1 });
   expect(await next.boundingBox()).toEqual(before);
 });
+
+test("the audit export's notice stays in view at any scroll position and moves nothing", async ({ page, fake }) => {
+  await page.setViewportSize({ width: 800, height: 500 });
+  await openOperations(page, fake, "#/operations/governance", "sch.governance.auditList");
+  const search = ui(page, "sch.governance.auditSearch");
+  const before = await search.boundingBox();
+  const download = page.waitForEvent("download");
+  await ui(page, "sch.governance.exportAudit").click();
+  await download;
+  const notice = ui(page, "sch.governance.exportMessage");
+  await expect(notice).toHaveText(/^已导出 \d+ 条审计记录：audit-log\.csv$/);
+  expect(await search.boundingBox()).toEqual(before);
+  await page.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight));
+  await expect(notice).toBeInViewport({ ratio: 1 });
+});

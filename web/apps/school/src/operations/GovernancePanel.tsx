@@ -192,13 +192,19 @@ function AuditLog({ ctx }: { ctx: ShellContext }) {
           {pair(TEXT.export)}
         </Button>
       </div>
-      {exportMessage !== null && exportMessage.failed ? (
-        <ErrorAlert lang={interfaceLang} data-ui-id={`${UI}.exportMessage`}>{exportMessage.text}</ErrorAlert>
-      ) : (
-        <p role="status" data-ui-id={`${UI}.exportMessage`} hidden={exportMessage === null}>
-          {exportMessage?.text}
-        </p>
-      )}
+      {/* At the window's lower edge like every panel's notice: seen wherever the panel is
+          scrolled, and nothing moves when it fills. */}
+      <div className="vq-notice-dock">
+        {exportMessage !== null && exportMessage.failed ? (
+          <ErrorAlert lang={interfaceLang} data-ui-id={`${UI}.exportMessage`}>
+            {exportMessage.text}
+          </ErrorAlert>
+        ) : (
+          <p role="status" className="vq-notice" data-ui-id={`${UI}.exportMessage`}>
+            {exportMessage?.text}
+          </p>
+        )}
+      </div>
       <form className="vq-row" role="search" onSubmit={submitSearch} data-ui-id={`${UI}.searchForm`}>
         <input
           id="sch-gov-audit-search"
