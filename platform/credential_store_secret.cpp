@@ -266,7 +266,9 @@ class ServiceSession {
             return fail(classify(raw));
         }
         if (!path || std::strcmp(path.get(), "/") == 0) {
-            return fail(StoreError::Other);
+            // A service without any keyring (one started without a login keyring): nowhere to
+            // keep the record, as good as no store at all.
+            return fail(StoreError::Unavailable);
         }
         return std::string(path.get());
     }

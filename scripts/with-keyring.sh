@@ -4,10 +4,11 @@
 # session, keyring or display is reachable from inside: HOME and the XDG folders point into a
 # temporary folder that is removed afterwards, and the bus activates no services of its own.
 #
-#   scripts/with-keyring.sh [--no-secret-service] [--] command [args...]
+#   scripts/with-keyring.sh [--no-secret-service | --no-login-keyring] [--] command [args...]
 #
 # --no-secret-service starts the private bus without any keyring, for tests of a desktop that
-# has no Secret Service at all. When the keyring does not come up, the command is not run and
+# has no Secret Service at all. --no-login-keyring starts the Secret Service without unlocking a
+# login keyring, so that it has no default collection (as when it is started on demand). When the keyring does not come up, the command is not run and
 # the wrapper fails.
 set -euo pipefail
 
@@ -15,12 +16,13 @@ with_keyring=1
 while (($#)); do
   case "$1" in
     --no-secret-service) with_keyring=0; shift ;;
+    --no-login-keyring) with_keyring=2; shift ;;
     --) shift; break ;;
     *) break ;;
   esac
 done
 if (($# == 0)); then
-  echo "usage: $0 [--no-secret-service] [--] command [args...]" >&2
+  echo "usage: $0 [--no-secret-service | --no-login-keyring] [--] command [args...]" >&2
   exit 2
 fi
 
@@ -62,9 +64,14 @@ set -uo pipefail
 with_keyring=$1
 shift
 daemon=""
-if ((with_keyring)); then
+if ((with_keyring == 2)); then
+  gnome-keyring-daemon --foreground --components=secrets </dev/null >/dev/null 2>&1 &
+  daemon=$!
+elif ((with_keyring)); then
   printf 'test' | gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &
   daemon=$!
+fi
+if ((with_keyring)); then
   ready=0
   for _ in $(seq 1 200); do
     if dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \

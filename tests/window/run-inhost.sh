@@ -30,4 +30,7 @@ for _ in $(seq 100); do
 done
 grep -q '"https"' "$log" || { echo "the fake service did not start:"; cat "$log"; exit 1; }
 
-scripts/with-keyring.sh python3 tests/window/inhost_tests.py "$build/tests/host/quillbrook-school-testhost" "$artefacts"
+# Debian's Python: the accessibility cases read the accessible tree through its python3-pyatspi.
+QB_INHOST_SERVICE="https://localhost:$port" QB_INHOST_CA="$tls/ca.crt" \
+  scripts/with-keyring.sh /usr/bin/python3 tests/window/inhost_tests.py "$build/tests/host/quillbrook-school-testhost" \
+  "$artefacts"

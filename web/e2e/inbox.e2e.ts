@@ -144,7 +144,8 @@ for (const [label, failure] of proxyFailures) {
     await expect(ui(page, "sch.messages.error")).toHaveCount(0);
     await expect(markOne).toBeEnabled();
     await markOne.click();
+    // The row may read "已读" before the request reaches the fake: wait for the request itself.
+    await expect.poll(() => fake.apiLog()).toContain("POST /api/notifications/read");
     await expect(row(page, "n-agent-2")).toContainText("已读");
-    expect(fake.apiLog()).toContain("POST /api/notifications/read");
   });
 }

@@ -38,6 +38,10 @@ test("applications, invitations and teachers come from the demo school", async (
   await expect(ui(page, "sch.teachers.teacher.t-li")).toContainText("li.t · 语文、历史");
   await expect(ui(page, "sch.teachers.teacher.t-zhao").locator(".vq-badge--warning")).toHaveText("已停用");
   await expect(ui(page, "sch.teachers.toggleStatus.t-zhao")).toHaveText("启用");
+  // The fake answers whatever the query; the request itself is pinned.
+  expect(fake.apiLog().filter((line) => line.startsWith("GET /api/teacher-invitations"))).toEqual([
+    "GET /api/teacher-invitations?limit=100",
+  ]);
 });
 
 test("only the first 20 of 25 invitations are listed", async ({ page, fake }) => {
@@ -161,6 +165,35 @@ test.describe("invitations", () => {
     await expect(receipt.locator('[data-ui-id^="sch.teachers.inviteCode."]')).toHaveCount(0);
     await expect(receipt).not.toHaveAttribute("data-one-time-codes");
     await expect(ui(page, "sch.teachers.checkBatch")).toHaveCount(0);
+  });
+
+  test("a status check never shows codes, even when its reply carries them", async ({ page, fake }) => {
+    await open(page, fake);
+    const dropped = await dropNextRequest(page, "POST", BATCHES);
+    await fillRow(page, 0, "郑老师", "zheng.t");
+    await ui(page, "sch.teachers.issueInvites").click();
+    await expect(ui(page, "sch.teachers.checkBatch")).toBeVisible();
+    const { request_id: requestId } = JSON.parse(dropped() ?? "") as { request_id: string };
+    const code = "C0DE5EC2E7";
+    fake.override({
+      path: `${BATCHES}/${requestId}`,
+      method: "GET",
+      data: {
+        status: "completed",
+        request_id: requestId,
+        count: 1,
+        replayed: false,
+        invitations: [{ id: "inv-z", name: "郑老师", username: "zheng.t", state: "pending", revision: 1 }],
+        secrets: [{ invitation_id: "inv-z", invitation_code: code }],
+      },
+    });
+    await ui(page, "sch.teachers.checkBatch").click();
+    await expect(ui(page, "sch.teachers.notice")).toHaveText("这批邀请已确认签发");
+    const receipt = ui(page, "sch.teachers.inviteReceipt");
+    await expect(receipt).toContainText("zheng.t");
+    await expect(receipt.locator('[data-ui-id^="sch.teachers.inviteCode."]')).toHaveCount(0);
+    await expect(receipt).not.toHaveAttribute("data-one-time-codes");
+    expect(await page.content()).not.toContain(code);
   });
 
   test("a refused batch is cleared, so its mended rows go out as a new batch", async ({ page, fake }) => {

@@ -2,8 +2,9 @@
 // message or all of them.
 import { canMarkRead, errorText, formatDateTime, translate, translatePair } from "@quillbrook/core";
 import type { InboxItem, ShellContext } from "@quillbrook/core";
-import { Badge, BidiText, Button, Card, EmptyState, ErrorAlert, HairlineItem, HairlineList } from "@quillbrook/design-system";
-import { useId } from "react";
+import { Badge, Button, Card, EmptyState, ErrorAlert, HairlineItem, HairlineList } from "@quillbrook/design-system";
+import { useId, useRef } from "react";
+import { useFocusRescue } from "./useFocusRescue";
 
 const READ: readonly [string, string] = ["已读", "Read"];
 const UNREAD: readonly [string, string] = ["未读", "Unread"];
@@ -25,7 +26,8 @@ function MessageRow({ item, ctx, mark }: { item: InboxItem; ctx: ShellContext; m
   const subtitle = (
     <>
       {item.body !== "" ? `${item.body}${SUBTITLE_SEPARATOR}` : null}
-      <BidiText variant="ts">{time}</BidiText>
+      {/* In the interface's own date format, which may read right to left: isolated only. */}
+      <bdi>{time}</bdi>
     </>
   );
   const trailing = item.read ? (
@@ -52,6 +54,8 @@ export function MessagesScreen({ ctx }: { ctx: ShellContext }) {
   const { locale, inbox, inboxStore } = ctx;
   const t = (key: string, values?: Record<string, number>) => translate(locale, key, values);
   const reasonId = useId();
+  const root = useRef<HTMLElement>(null);
+  useFocusRescue(root);
   const items = inbox.data?.items ?? [];
   const unread = inbox.data?.unread ?? 0;
   // A kept list after a failed read is shown as it was, but nothing is marked on its strength.
@@ -65,7 +69,7 @@ export function MessagesScreen({ ctx }: { ctx: ShellContext }) {
   let content;
   if (items.length > 0) {
     content = (
-      <HairlineList data-ui-id="sch.messages.list">
+      <HairlineList tabIndex={-1} data-ui-id="sch.messages.list">
         {items.map((item) => (
           <MessageRow key={item.id} item={item} ctx={ctx} mark={mark} />
         ))}
@@ -94,7 +98,7 @@ export function MessagesScreen({ ctx }: { ctx: ShellContext }) {
   }
 
   return (
-    <section className="vq-stack" data-ui-id="sch.messages">
+    <section className="vq-stack" ref={root} data-ui-id="sch.messages">
       <div className="vq-row-between">
         <h1 className="vq-page-heading" tabIndex={-1}>
           {t("common.notifications")}
@@ -130,9 +134,12 @@ export function MessagesScreen({ ctx }: { ctx: ShellContext }) {
           {t("common.unreadCount", { count: unread })}
         </p>
       ) : null}
-      <div role="status" data-ui-id="sch.messages.notice">
-        {inbox.notice !== null ? t("common.readReceiptConfirmed") : null}
-        {refreshing ? <span id={reasonId}>{t("common.loading")}</span> : null}
+      {/* At the window's lower edge like the operations panels' notices: the list never moves. */}
+      <div className="vq-notice-dock">
+        <div role="status" className="vq-notice" data-ui-id="sch.messages.notice">
+          {inbox.notice !== null ? t("common.readReceiptConfirmed") : null}
+          {refreshing ? <span id={reasonId}>{t("common.loading")}</span> : null}
+        </div>
       </div>
       {notRefreshed ? (
         // A failed refresh or mark-read keeps the list it had; the failure is still said.

@@ -10,6 +10,7 @@ import { OrgAndClassesPanel } from "./operations/OrgAndClassesPanel";
 import { StudentsPanel } from "./operations/StudentsPanel";
 import { TeachersPanel } from "./operations/TeachersPanel";
 import { SUB_PAGES, subPageOfRoute, type SubPageId } from "./operations/subPages";
+import { FIXED_TEXT_LANG } from "./schoolText";
 
 function panelOf(id: SubPageId, ctx: ShellContext): ReactNode {
   switch (id) {
@@ -34,7 +35,7 @@ export function OperationsScreen({ ctx }: { ctx: ShellContext }) {
       <h1 className="vq-page-heading" tabIndex={-1}>
         {translate(ctx.locale, "nav.school.operations")}
       </h1>
-      <div className="vq-row" role="group" aria-label="教务分区" data-ui-id="sch.operations.subPages">
+      <div className="vq-row" role="group" aria-label="教务分区" lang={FIXED_TEXT_LANG} data-ui-id="sch.operations.subPages">
         {SUB_PAGES.map((page) => (
           <Chip
             key={page.id}
@@ -48,8 +49,11 @@ export function OperationsScreen({ ctx }: { ctx: ShellContext }) {
           </Chip>
         ))}
       </div>
-      {/* Keyed by sub-page: leaving one forgets its state, one-time codes included. */}
-      <div key={current}>{panelOf(current, ctx)}</div>
+      {/* Keyed by sub-page: leaving one forgets its state, one-time codes included. Its fixed texts
+          are Chinese whatever the interface's language; those in that language say so. */}
+      <div key={current} lang={FIXED_TEXT_LANG}>
+        {panelOf(current, ctx)}
+      </div>
     </section>
   );
 }

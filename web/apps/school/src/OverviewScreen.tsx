@@ -8,11 +8,14 @@ import { countText } from "./schoolText";
 import { LoadPlaceholder } from "./LoadPlaceholder";
 import { useLatestLoad } from "./useLatestLoad";
 
+// A term and its value in a description list: read as a pair, each figure with its label.
 function Figure({ label, uiId, children }: { label: string; uiId: string; children: ReactNode }) {
   return (
     <div className="vq-stack-sm" data-ui-id={uiId}>
-      <span className="vq-text-secondary">{label}</span>
-      <BidiText variant="score">{children}</BidiText>
+      <dt className="vq-text-secondary">{label}</dt>
+      <dd>
+        <BidiText variant="score">{children}</BidiText>
+      </dd>
     </div>
   );
 }
@@ -21,7 +24,7 @@ function Figures({ record, locale }: { record: OverviewRecord; locale: string })
   const { counts, submissionRate, pendingReviewTasks } = record;
   return (
     <Card padded>
-      <div className="vq-grid-2x2" data-ui-id="sch.overview.figures">
+      <dl className="vq-grid-2x2" data-ui-id="sch.overview.figures">
         <Figure label={translate(locale, "school.overview.students")} uiId="sch.overview.students">
           {countText(locale, counts.students)}
         </Figure>
@@ -36,10 +39,12 @@ function Figures({ record, locale }: { record: OverviewRecord; locale: string })
         <Figure label={translate(locale, "school.overview.pendingApprovals")} uiId="sch.overview.pendingApprovals">
           {countText(locale, pendingReviewTasks)}
         </Figure>
-      </div>
+      </dl>
     </Card>
   );
 }
+
+const BADGE_SEPARATOR = ", ";
 
 /** The two badge texts, looked up once for the whole list rather than once a row. */
 interface BadgeTexts {
@@ -50,9 +55,11 @@ interface BadgeTexts {
 function AlertItem({ alert, ctx, badges }: { alert: OverviewAlert; ctx: ShellContext; badges: BadgeTexts }) {
   const pending = alert.severity === PENDING_APPROVAL;
   const title = alert.className !== "" ? `${alert.className}${TITLE_SEPARATOR}${alert.issue}` : alert.issue;
-  // The trailing part lays its items out in a row itself.
+  // The trailing part lays its items out in a row itself. The row is one button whose name joins
+  // its texts as they stand; the hidden separator keeps the badge's words apart from the title's.
   const trailing = (
     <>
+      <span className="vq-sr-only">{BADGE_SEPARATOR}</span>
       {alert.ratioDisplay !== "" ? <BidiText variant="score">{alert.ratioDisplay}</BidiText> : null}
       <Badge variant={pending ? "in_progress" : "warning"}>{pending ? badges.pending : badges.attention}</Badge>
     </>

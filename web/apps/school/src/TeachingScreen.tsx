@@ -157,7 +157,13 @@ export function TeachingScreen({ ctx }: { ctx: ShellContext }) {
                 subtitle={<ClassFigures item={item} locale={locale} />}
                 trailing={
                   <>
-                    {isWeak(item) ? <Badge variant="warning">{weakText}</Badge> : null}
+                    {/* The row is one button: a hidden separator keeps the badge's words apart in its name. */}
+                    {isWeak(item) ? (
+                      <>
+                        <span className="vq-sr-only">, </span>
+                        <Badge variant="warning">{weakText}</Badge>
+                      </>
+                    ) : null}
                     <Icon name="chevron-right" size={16} />
                   </>
                 }

@@ -1,8 +1,8 @@
 // The agents and devices sub-pages: the print and scan agents linked by a one-time pairing code,
 // and the school's own scanners, printers and multifunction devices.
-import { formatDateTime, translate, type ShellContext } from "@quillbrook/core";
+import { formatDateTime, localeLanguageTag, translate, type ShellContext } from "@quillbrook/core";
 import { Badge, BidiText, Button, Card, EmptyState, HairlineItem, HairlineList } from "@quillbrook/design-system";
-import { useState, type FormEvent } from "react";
+import { useRef, useState, type FormEvent } from "react";
 import {
   DEFAULT_DEVICE_TYPE,
   type AgentRecord,
@@ -14,11 +14,12 @@ import {
   removeDevice,
   testDevice,
 } from "../school-api";
+import { useFocusRescue } from "../useFocusRescue";
 import { useLatestLoad } from "../useLatestLoad";
 import { ConfirmDialog } from "./ConfirmDialog";
 import { DEVICE_KIND_LABELS, DEVICE_LIMITS, isNetworkKind, newDeviceBody, type DeviceFormFields } from "./deviceForm";
-import { LoadGate, PanelMessages, SelectField, TextField } from "./panelParts";
-import { usePanelActions } from "./usePanelActions";
+import { InterfaceText, LoadGate, PanelMessages, SelectField, TextField } from "./panelParts";
+import { aboutRecord, usePanelActions } from "./usePanelActions";
 
 export type DevicesMode = "agents" | "devices";
 
@@ -27,18 +28,30 @@ const UI = "sch.operations";
 
 function OnlineMark({ online, locale }: { online: boolean; locale: string }) {
   return online ? (
-    <span>{translate(locale, "common.online")}</span>
+    <InterfaceText locale={locale}>{translate(locale, "common.online")}</InterfaceText>
   ) : (
-    <Badge variant="warning">{translate(locale, "common.offline")}</Badge>
+    <Badge variant="warning" lang={localeLanguageTag(locale)}>
+      {translate(locale, "common.offline")}
+    </Badge>
   );
 }
 
-function agentSubtitle(agent: AgentRecord, locale: string, timeZone: string | undefined): string {
-  const parts: string[] = [];
-  if (agent.printers.length > 0) parts.push(`打印机 ${agent.printers.length} 台`);
-  else parts.push(agent.platform !== undefined && agent.platform !== "" ? agent.platform : "校级代理");
-  if (agent.lastPollAt > 0) parts.push(`最近联络 ${formatDateTime(locale, agent.lastPollAt, timeZone)}`);
-  return parts.join(SEPARATOR);
+// The date is in the interface's own format (an Arabic one reads right to left): isolated, never
+// forced left to right with the label beside it.
+function AgentSubtitle({ agent, locale, timeZone }: { agent: AgentRecord; locale: string; timeZone: string | undefined }) {
+  const first =
+    agent.printers.length > 0
+      ? `打印机 ${agent.printers.length} 台`
+      : agent.platform !== undefined && agent.platform !== ""
+        ? agent.platform
+        : "校级代理";
+  if (agent.lastPollAt <= 0) return <>{first}</>;
+  return (
+    <>
+      {`${first}${SEPARATOR}最近联络 `}
+      <bdi lang={localeLanguageTag(locale)}>{formatDateTime(locale, agent.lastPollAt, timeZone)}</bdi>
+    </>
+  );
 }
 
 /** What a device is called in its line and in the notices about it. */
@@ -61,6 +74,8 @@ export function AgentsAndDevicesPanel({ ctx, mode }: { ctx: ShellContext; mode: 
   const [removing, setRemoving] = useState<SchoolDevice | null>(null);
 
   const data = load.data;
+  const root = useRef<HTMLDivElement>(null);
+  useFocusRescue(root);
   const field = (name: keyof DeviceFormFields) => (value: string) => setForm((current) => ({ ...current, [name]: value }));
 
   const pair = () =>
@@ -86,7 +101,7 @@ export function AgentsAndDevicesPanel({ ctx, mode }: { ctx: ShellContext; mode: 
   };
 
   const test = (device: SchoolDevice) =>
-    void run(`test-${device.id}`, () => testDevice(api, device.id), (result) => {
+    void run(`test-${device.id}`, aboutRecord(deviceLabel(device), () => testDevice(api, device.id)), (result) => {
       setNotice(
         result.online
           ? `${device.model} 连接正常`
@@ -98,7 +113,7 @@ export function AgentsAndDevicesPanel({ ctx, mode }: { ctx: ShellContext; mode: 
   const confirmRemove = () => {
     const device = removing;
     if (device === null) return;
-    void run(`del-${device.id}`, () => removeDevice(api, device.id), () => {
+    void run(`del-${device.id}`, aboutRecord(deviceLabel(device), () => removeDevice(api, device.id)), () => {
       setRemoving(null);
       setNotice(`已移除设备：${deviceLabel(device)}`);
       load.reload();
@@ -128,7 +143,10 @@ export function AgentsAndDevicesPanel({ ctx, mode }: { ctx: ShellContext; mode: 
         </Card>
       ) : null}
       {agents.length === 0 ? (
-        <EmptyState title={translate(locale, "school.emptyPrintAgent")} description="生成配对码后，在代理程序中输入即可绑定。" />
+        <EmptyState
+          title={<InterfaceText locale={locale}>{translate(locale, "school.emptyPrintAgent")}</InterfaceText>}
+          description="生成配对码后，在代理程序中输入即可绑定。"
+        />
       ) : (
         <HairlineList data-ui-id={`${UI}.agentList`}>
           {agents.map((agent) => (
@@ -136,14 +154,14 @@ export function AgentsAndDevicesPanel({ ctx, mode }: { ctx: ShellContext; mode: 
               key={agent.agentId}
               data-ui-id={`${UI}.agent.${agent.agentId}`}
               title={agent.agentName !== undefined && agent.agentName !== "" ? agent.agentName : agent.agentId}
-              subtitle={<span className="vq-ts">{agentSubtitle(agent, locale, timeZone)}</span>}
+              subtitle={<AgentSubtitle agent={agent} locale={locale} timeZone={timeZone} />}
               trailing={<OnlineMark online={agent.online} locale={locale} />}
             />
           ))}
         </HairlineList>
       )}
       <Button variant="secondary" fullWidth loading={load.loading} onClick={load.reload} data-ui-id={`${UI}.refresh`}>
-        {translate(locale, "common.refresh")}
+        <InterfaceText locale={locale}>{translate(locale, "common.refresh")}</InterfaceText>
       </Button>
       <Button fullWidth loading={busy === "pair"} onClick={pair} data-ui-id={`${UI}.pair`}>
         生成配对码
@@ -157,7 +175,7 @@ export function AgentsAndDevicesPanel({ ctx, mode }: { ctx: ShellContext; mode: 
       <div className="vq-row-between">
         <h2 className="vq-section-heading">校级设备</h2>
         <Button variant="secondary" size="sm" onClick={() => setFormOpen((open) => !open)} data-ui-id={`${UI}.toggleAddDevice`}>
-          {formOpen ? translate(locale, "common.cancel") : "添加设备"}
+          {formOpen ? <InterfaceText locale={locale}>{translate(locale, "common.cancel")}</InterfaceText> : "添加设备"}
         </Button>
       </div>
       {formOpen ? (
@@ -207,7 +225,7 @@ export function AgentsAndDevicesPanel({ ctx, mode }: { ctx: ShellContext; mode: 
       {devices.length === 0 ? (
         <EmptyState title="暂未绑定校级设备" description="可添加学校扫描仪、打印机或复合一体机。" />
       ) : (
-        <HairlineList data-ui-id={`${UI}.deviceList`}>
+        <HairlineList tabIndex={-1} data-ui-id={`${UI}.deviceList`}>
           {devices.map((device) => (
             <HairlineItem
               key={device.id}
@@ -262,13 +280,14 @@ export function AgentsAndDevicesPanel({ ctx, mode }: { ctx: ShellContext; mode: 
         onConfirm={confirmRemove}
         onCancel={() => setRemoving(null)}
         uiId={`${UI}.confirmRemoveDevice`}
+        messages={{ notice: actions.notice, error: actions.error, errorLang: actions.errorLang, uiPrefix: UI }}
       />
     </>
   );
 
   return (
-    <div className="vq-stack" data-ui-id={`${UI}.${mode}`}>
-      <PanelMessages notice={actions.notice} error={actions.error} uiPrefix={UI} />
+    <div className="vq-stack" ref={root} data-ui-id={`${UI}.${mode}`}>
+      <PanelMessages notice={actions.notice} error={actions.error} errorLang={actions.errorLang} uiPrefix={UI} held={removing !== null} />
       <LoadGate
         locale={locale}
         loading={load.loading}

@@ -1,11 +1,11 @@
 // The class dialog of the organisation panel: the class's name and grade, its subject teachers
 // and its roster.
-import { translate, useVisualViewport } from "@quillbrook/core";
+import { localeLanguageTag, translate, useVisualViewport } from "@quillbrook/core";
 import { BidiText, Button, HairlineItem, HairlineList, Modal } from "@quillbrook/design-system";
 import type { FormEvent } from "react";
 import type { ClassStudent, ClassTeacher, SchoolClass, SchoolUser } from "../school-api";
 import { ORG_LIMITS, type ClassFields } from "./orgForms";
-import { SelectField, TextField } from "./panelParts";
+import { DialogMessages, InterfaceText, SelectField, TextField } from "./panelParts";
 
 const UI = "sch.org";
 
@@ -33,6 +33,10 @@ interface ClassDialogProps {
   onRemoveStudent: (student: ClassStudent) => void;
   busy: string | null;
   onClose: () => void;
+  /** The panel's notice and action error, shown here while the dialog is open. */
+  notice: string;
+  error: string;
+  errorLang: string | undefined;
 }
 
 export function ClassDialog(props: ClassDialogProps) {
@@ -108,7 +112,7 @@ export function ClassDialog(props: ClassDialogProps) {
             </div>
           </form>
           {membersLoading ? (
-            <p role="status" className="vq-text-secondary" data-ui-id={`${UI}.membersLoading`}>
+            <p role="status" className="vq-text-secondary" lang={localeLanguageTag(locale)} data-ui-id={`${UI}.membersLoading`}>
               {translate(locale, "common.loading")}
             </p>
           ) : teachers.length === 0 ? (
@@ -147,7 +151,7 @@ export function ClassDialog(props: ClassDialogProps) {
               <p>确定将“{props.confirmingStudent.name}”移出本班吗？</p>
               <div className="vq-row">
                 <Button variant="secondary" size="sm" autoFocus onClick={() => props.onAskRemoveStudent(null)} data-ui-id={`${UI}.confirmRemoveStudent.cancel`}>
-                  {translate(locale, "common.cancel")}
+                  <InterfaceText locale={locale}>{translate(locale, "common.cancel")}</InterfaceText>
                 </Button>
                 <Button
                   variant="danger"
@@ -164,7 +168,7 @@ export function ClassDialog(props: ClassDialogProps) {
           {membersLoading ? null : students.length === 0 ? (
             <p className="vq-text-muted">班级暂无学生</p>
           ) : (
-            <HairlineList data-ui-id={`${UI}.classRoster`}>
+            <HairlineList tabIndex={-1} data-ui-id={`${UI}.classRoster`}>
               {students.map((student) => (
                 <HairlineItem
                   key={student.id}
@@ -187,6 +191,7 @@ export function ClassDialog(props: ClassDialogProps) {
           )}
         </section>
       </div>
+      <DialogMessages notice={props.notice} error={props.error} errorLang={props.errorLang} uiPrefix={UI} />
     </Modal>
   );
 }

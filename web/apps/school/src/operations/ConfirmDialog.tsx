@@ -2,6 +2,7 @@
 import { translate, useVisualViewport } from "@quillbrook/core";
 import { Button, Modal } from "@quillbrook/design-system";
 import type { ReactNode } from "react";
+import { DialogMessages, InterfaceText } from "./panelParts";
 
 interface ConfirmDialogProps {
   locale: string;
@@ -13,6 +14,8 @@ interface ConfirmDialogProps {
   onConfirm: () => void;
   onCancel: () => void;
   uiId: string;
+  /** The panel's messages, shown here while the dialog is open. */
+  messages: { notice: string; error: string; errorLang: string | undefined; uiPrefix: string };
 }
 
 export function ConfirmDialog(props: ConfirmDialogProps) {
@@ -20,7 +23,7 @@ export function ConfirmDialog(props: ConfirmDialogProps) {
 }
 
 function OpenConfirmDialog(props: ConfirmDialogProps) {
-  const { locale, question, busy, onConfirm, onCancel, uiId } = props;
+  const { locale, question, busy, onConfirm, onCancel, uiId, messages } = props;
   // Only the open dialog needs the keyboard inset; watching it from here spares the panel a
   // forced layout each time it is drawn.
   const { keyboardInset } = useVisualViewport();
@@ -35,7 +38,7 @@ function OpenConfirmDialog(props: ConfirmDialogProps) {
       footer={
         <div className="vq-row">
           <Button variant="secondary" onClick={onCancel} data-ui-id={`${uiId}.cancel`}>
-            {translate(locale, "common.cancel")}
+            <InterfaceText locale={locale}>{translate(locale, "common.cancel")}</InterfaceText>
           </Button>
           <Button variant="danger" loading={busy} onClick={onConfirm} data-ui-id={`${uiId}.confirm`}>
             {props.confirmLabel}
@@ -44,6 +47,7 @@ function OpenConfirmDialog(props: ConfirmDialogProps) {
       }
     >
       <p>{question}</p>
+      <DialogMessages {...messages} />
     </Modal>
   );
 }

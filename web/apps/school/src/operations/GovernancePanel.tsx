@@ -2,10 +2,11 @@
 // CSV file. Every text comes in Chinese and English. The panel belongs to one signed-in identity:
 // a new session generation, school or user starts it afresh, and no answer of the one before is
 // ever applied.
-import { errorText, formatDateTime, translate, translatePair, type ShellContext } from "@quillbrook/core";
+import { errorText, formatDateTime, localeLanguageTag, translate, translatePair, type ShellContext } from "@quillbrook/core";
 import { BidiText, Button, Card, EmptyState, ErrorAlert, HairlineItem, HairlineList } from "@quillbrook/design-system";
 import { useCallback, useEffect, useRef, useState, type FormEvent } from "react";
 import { exportAudit, listAudit, type AuditEntry } from "../school-api";
+import { pairLanguage } from "../schoolText";
 
 const UI = "sch.governance";
 const AUDIT_LIMIT = 100;
@@ -142,22 +143,25 @@ function AuditLog({ ctx }: { ctx: ShellContext }) {
   };
 
   const errorMessage = loadError !== null ? errorText(loadError, locale) : "";
+  const interfaceLang = localeLanguageTag(locale);
 
   let content;
   if (entries.length === 0 && loading) {
     content = (
-      <Card padded role="status">
+      <Card padded role="status" lang={interfaceLang}>
         {translate(locale, "common.loading")}
       </Card>
     );
   } else if (entries.length === 0 && loadError !== null) {
-    content = <EmptyState icon="warning" title={translate(locale, "common.error.generic")} description={errorMessage} />;
+    content = (
+      <EmptyState role="alert" lang={interfaceLang} icon="warning" title={translate(locale, "common.error.generic")} description={errorMessage} />
+    );
   } else if (entries.length === 0) {
     content = <EmptyState title={pair(TEXT.empty)} description={pair(TEXT.emptyDescription)} />;
   } else {
     content = (
       <>
-        {loadError !== null ? <ErrorAlert data-ui-id={`${UI}.loadError`}>{errorMessage}</ErrorAlert> : null}
+        {loadError !== null ? <ErrorAlert lang={interfaceLang} data-ui-id={`${UI}.loadError`}>{errorMessage}</ErrorAlert> : null}
         <HairlineList data-ui-id={`${UI}.auditList`}>
           {entries.slice(0, SHOWN_ENTRIES).map((entry) => (
             <HairlineItem
@@ -178,7 +182,8 @@ function AuditLog({ ctx }: { ctx: ShellContext }) {
   }
 
   return (
-    <section className="vq-stack" aria-labelledby="sch-governance-audit" data-ui-id={`${UI}.panel`}>
+    // The panel's own texts are pairs; failures and the shared texts are in the interface's language.
+    <section className="vq-stack" aria-labelledby="sch-governance-audit" lang={pairLanguage(locale)} data-ui-id={`${UI}.panel`}>
       <div className="vq-row-between">
         <h2 className="vq-section-heading" id="sch-governance-audit">
           {pair(TEXT.heading)}
@@ -187,13 +192,19 @@ function AuditLog({ ctx }: { ctx: ShellContext }) {
           {pair(TEXT.export)}
         </Button>
       </div>
-      {exportMessage !== null && exportMessage.failed ? (
-        <ErrorAlert data-ui-id={`${UI}.exportMessage`}>{exportMessage.text}</ErrorAlert>
-      ) : (
-        <p role="status" data-ui-id={`${UI}.exportMessage`} hidden={exportMessage === null}>
-          {exportMessage?.text}
-        </p>
-      )}
+      {/* At the window's lower edge like every panel's notice: seen wherever the panel is
+          scrolled, and nothing moves when it fills. */}
+      <div className="vq-notice-dock">
+        {exportMessage !== null && exportMessage.failed ? (
+          <ErrorAlert lang={interfaceLang} data-ui-id={`${UI}.exportMessage`}>
+            {exportMessage.text}
+          </ErrorAlert>
+        ) : (
+          <p role="status" className="vq-notice" data-ui-id={`${UI}.exportMessage`}>
+            {exportMessage?.text}
+          </p>
+        )}
+      </div>
       <form className="vq-row" role="search" onSubmit={submitSearch} data-ui-id={`${UI}.searchForm`}>
         <input
           id="sch-gov-audit-search"

@@ -19,6 +19,7 @@ import {
   type ClassStudent,
   type ClassTeacher,
 } from "../school-api";
+import { useFocusRescue } from "../useFocusRescue";
 import { useLatestLoad } from "../useLatestLoad";
 import { ClassDialog, type ClassMembers } from "./ClassDialog";
 import {
@@ -31,8 +32,8 @@ import {
   type ClassFields,
   type ProfileFields,
 } from "./orgForms";
-import { LoadGate, PanelMessages, SelectField, TextField } from "./panelParts";
-import { usePanelActions } from "./usePanelActions";
+import { InterfaceText, LoadGate, PanelMessages, SelectField, TextField } from "./panelParts";
+import { aboutRecord, usePanelActions } from "./usePanelActions";
 
 const UI = "sch.org";
 const ignore = () => undefined;
@@ -43,6 +44,8 @@ export function OrgAndClassesPanel({ ctx }: { ctx: ShellContext }) {
   const { api, locale, session } = ctx;
   const schoolId = ctx.user.school_id;
   const load = useLatestLoad((signal) => loadOrganisation(api, schoolId, signal), [api, schoolId], schoolId);
+  const root = useRef<HTMLDivElement>(null);
+  useFocusRescue(root);
   const actions = usePanelActions(locale);
   const { busy, run, setNotice, setError, live, fail } = actions;
 
@@ -151,7 +154,7 @@ export function OrgAndClassesPanel({ ctx }: { ctx: ShellContext }) {
     if (busy !== null || shownClass === null) return;
     const body = classBody(edit);
     if (!body.ok) return setError(body.error);
-    void run("edit-class", () => editClass(api, shownClass.id, body.value), () => {
+    void run("edit-class", aboutRecord(shownClass.name, () => editClass(api, shownClass.id, body.value)), () => {
       setNotice("班级信息已保存");
       load.reload();
     });
@@ -162,7 +165,7 @@ export function OrgAndClassesPanel({ ctx }: { ctx: ShellContext }) {
     const subject = assignmentSubject(assignment.subject);
     if (!subject.ok) return setError(subject.error);
     const classId = shownClass.id;
-    void run("assign-teacher", () => assignTeacher(api, classId, assignment.teacherId, subject.value), () => {
+    void run("assign-teacher", aboutRecord(shownClass.name, () => assignTeacher(api, classId, assignment.teacherId, subject.value)), () => {
       setNotice("任课教师已分配");
       readMembers(classId);
     });
@@ -171,7 +174,7 @@ export function OrgAndClassesPanel({ ctx }: { ctx: ShellContext }) {
   const unassign = (teacher: ClassTeacher) => {
     if (shownClass === null) return;
     const classId = shownClass.id;
-    void run(`unassign-${teacher.teacher_id}`, () => unassignTeacher(api, classId, teacher.teacher_id, teacher.subject), () =>
+    void run(`unassign-${teacher.teacher_id}`, aboutRecord(teacher.teacher_name, () => unassignTeacher(api, classId, teacher.teacher_id, teacher.subject)), () =>
       readMembers(classId),
     );
   };
@@ -179,7 +182,7 @@ export function OrgAndClassesPanel({ ctx }: { ctx: ShellContext }) {
   const removeStudent = (student: ClassStudent) => {
     if (shownClass === null) return;
     const classId = shownClass.id;
-    void run(`remove-student-${student.id}`, () => removeStudentFromClass(api, classId, student.id), () => {
+    void run(`remove-student-${student.id}`, aboutRecord(student.name, () => removeStudentFromClass(api, classId, student.id)), () => {
       setConfirmingStudent(null);
       load.reload();
       readMembers(classId);
@@ -189,8 +192,8 @@ export function OrgAndClassesPanel({ ctx }: { ctx: ShellContext }) {
   const profileField = (name: keyof ProfileFields) => (value: string) => setProfile((current) => ({ ...current, [name]: value }));
 
   return (
-    <div className="vq-stack" data-ui-id={`${UI}.panel`}>
-      <PanelMessages notice={actions.notice} error={actions.error} uiPrefix={UI} />
+    <div className="vq-stack" ref={root} data-ui-id={`${UI}.panel`}>
+      <PanelMessages notice={actions.notice} error={actions.error} errorLang={actions.errorLang} uiPrefix={UI} held={shownClass !== null} />
       <LoadGate locale={locale} loading={load.loading} error={load.error} hasData={data !== null} onRetry={load.reload} retryUiId={`${UI}.retry`}>
         <Card>
           <form className="vq-stack" onSubmit={submitProfile} data-ui-id={`${UI}.profileForm`}>
@@ -218,7 +221,7 @@ export function OrgAndClassesPanel({ ctx }: { ctx: ShellContext }) {
             <TextField id="sch-org-subjects" label="开设学科（逗号或顿号分隔）" value={profile.subjects} onValue={profileField("subjects")} data-ui-id={`${UI}.subjectsInput`} />
             <div>
               <Button type="submit" loading={busy === "profile"} data-ui-id={`${UI}.saveProfile`}>
-                {translate(locale, "common.save")}
+                <InterfaceText locale={locale}>{translate(locale, "common.save")}</InterfaceText>
               </Button>
             </div>
           </form>
@@ -302,6 +305,9 @@ export function OrgAndClassesPanel({ ctx }: { ctx: ShellContext }) {
           onRemoveStudent={removeStudent}
           busy={busy}
           onClose={close}
+          notice={actions.notice}
+          error={actions.error}
+          errorLang={actions.errorLang}
         />
       ) : null}
     </div>

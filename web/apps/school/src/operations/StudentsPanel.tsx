@@ -20,7 +20,7 @@ import { ConfirmDialog } from "./ConfirmDialog";
 import { LoadGate, PanelMessages, SelectField, TextAreaField, TextField } from "./panelParts";
 import { StudentList, studentActionKey } from "./StudentList";
 import { importBody, newStudentBody, nextStudentStatus, STUDENT_LIMITS, type StudentAction, type StudentFields } from "./studentForms";
-import { usePanelActions } from "./usePanelActions";
+import { aboutRecord, usePanelActions } from "./usePanelActions";
 
 const UI = "sch.students";
 
@@ -95,14 +95,13 @@ export function StudentsPanel({ ctx }: { ctx: ShellContext }) {
   const resetPassword = (target: SchoolUser) =>
     void run(
       studentActionKey("reset", target.id),
-      () => resetStudentPassword(api, target.id),
+      aboutRecord(target.name, () => resetStudentPassword(api, target.id)),
       (activation) => {
         setConfirmingReset(null);
         setCredentials([activation]);
         setNotice(`已重置 ${target.name} 的密码，请交付新的一次性激活码`);
         load.reload();
       },
-      () => setConfirmingReset(null),
     );
 
   const act = (target: SchoolUser, action: StudentAction) => {
@@ -111,7 +110,7 @@ export function StudentsPanel({ ctx }: { ctx: ShellContext }) {
     switch (action) {
       case "renew":
       case "restore":
-        return void run(key, () => renewActivation(api, target.id, action === "restore"), (activation) => {
+        return void run(key, aboutRecord(target.name, () => renewActivation(api, target.id, action === "restore")), (activation) => {
           setCredentials([activation]);
           setNotice(action === "restore" ? "账号已恢复，并生成了新的一次性激活码" : "已生成新的一次性激活码");
           load.reload();
@@ -120,7 +119,7 @@ export function StudentsPanel({ ctx }: { ctx: ShellContext }) {
         return setConfirmingReset(target);
       case "toggle": {
         const status = nextStudentStatus(target.status);
-        return void run(key, () => setUserStatus(api, target.id, { status, expected_status: target.status }), () => {
+        return void run(key, aboutRecord(target.name, () => setUserStatus(api, target.id, { status, expected_status: target.status })), () => {
           setNotice(status === "active" ? "学生账号已启用" : "学生账号已停用");
           load.reload();
         });
@@ -137,7 +136,7 @@ export function StudentsPanel({ ctx }: { ctx: ShellContext }) {
 
   return (
     <div className="vq-stack" data-ui-id={`${UI}.panel`}>
-      <PanelMessages notice={actions.notice} error={actions.error} uiPrefix={UI} />
+      <PanelMessages notice={actions.notice} error={actions.error} errorLang={actions.errorLang} uiPrefix={UI} held={confirmingReset !== null} />
       <LoadGate locale={locale} loading={load.loading} error={load.error} hasData={data !== null} onRetry={load.reload} retryUiId={`${UI}.retry`}>
         {credentials.length > 0 ? (
           <Card variant="tint" data-ui-id={`${UI}.credentials`} {...{ [ONE_TIME_CODES_ATTRIBUTE]: "" }}>
@@ -247,6 +246,7 @@ export function StudentsPanel({ ctx }: { ctx: ShellContext }) {
         onConfirm={() => confirmingReset !== null && resetPassword(confirmingReset)}
         onCancel={() => setConfirmingReset(null)}
         uiId={`${UI}.confirmReset`}
+        messages={{ notice: actions.notice, error: actions.error, errorLang: actions.errorLang, uiPrefix: UI }}
       />
     </div>
   );

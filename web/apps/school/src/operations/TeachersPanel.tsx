@@ -11,7 +11,7 @@ import {
   HairlineList,
   Sheet,
 } from "@quillbrook/design-system";
-import { useState, type FormEvent } from "react";
+import { useRef, useState, type FormEvent } from "react";
 import {
   type Invitation,
   type InvitationBatch,
@@ -26,6 +26,7 @@ import {
   setUserStatus,
   teacherAction,
 } from "../school-api";
+import { useFocusRescue } from "../useFocusRescue";
 import { useLatestLoad } from "../useLatestLoad";
 import {
   batchToSend,
@@ -36,7 +37,7 @@ import {
   type InviteRow,
   type PendingBatch,
 } from "./invitationBatch";
-import { LoadGate, PanelMessages, TextField } from "./panelParts";
+import { DialogMessages, InterfaceText, LoadGate, PanelMessages, TextField } from "./panelParts";
 import {
   APPROVE,
   newTeacherBody,
@@ -49,7 +50,7 @@ import {
   type ReviewDecision,
   type TeacherFields,
 } from "./teacherForms";
-import { usePanelActions } from "./usePanelActions";
+import { aboutRecord, usePanelActions } from "./usePanelActions";
 
 const UI = "sch.teachers";
 const SEPARATOR = " · ";
@@ -86,6 +87,8 @@ export function TeachersPanel({ ctx }: { ctx: ShellContext }) {
   const [result, setResult] = useState<InvitationBatch | null>(null);
 
   const data = load.data;
+  const root = useRef<HTMLDivElement>(null);
+  useFocusRescue(root);
   const teachers = data?.teachers ?? [];
   const applicants = data?.pending ?? [];
   const invitations = data?.invitations ?? [];
@@ -100,7 +103,7 @@ export function TeachersPanel({ ctx }: { ctx: ShellContext }) {
     if (busy !== null || review === null) return;
     const body = reviewBody(review.decision, review.user.status, reason);
     if (!body.ok) return setError(body.error);
-    void run(`review-${review.user.id}`, () => setUserStatus(api, review.user.id, body.value), () => {
+    void run(`review-${review.user.id}`, aboutRecord(review.user.name, () => setUserStatus(api, review.user.id, body.value)), () => {
       setReview(null);
       setReason("");
       setNotice(review.decision === APPROVE ? "已批准注册申请" : "已拒绝注册申请");
@@ -112,7 +115,7 @@ export function TeachersPanel({ ctx }: { ctx: ShellContext }) {
     if (busy !== null) return;
     const next = statusSwitch(user);
     if ("review" in next) return openReview(user, next.review);
-    void run(`status-${user.id}`, () => setUserStatus(api, user.id, { status: next.status, expected_status: user.status }), () => {
+    void run(`status-${user.id}`, aboutRecord(user.name, () => setUserStatus(api, user.id, { status: next.status, expected_status: user.status })), () => {
       setNotice(next.status === APPROVE ? "教师账号已启用" : "教师账号已停用");
       load.reload();
     });
@@ -164,13 +167,13 @@ export function TeachersPanel({ ctx }: { ctx: ShellContext }) {
   };
 
   const revoke = (invitation: Invitation) =>
-    void run(`revoke-${invitation.id}`, () => revokeInvitation(api, invitation.id, invitation.revision), () => {
+    void run(`revoke-${invitation.id}`, aboutRecord(invitation.name, () => revokeInvitation(api, invitation.id, invitation.revision)), () => {
       setNotice("教师邀请已撤销");
       load.reload();
     });
 
   const sendNotice = (user: SchoolUser) =>
-    void run(`notice-${user.id}`, () => teacherAction(api, user.id), () => {
+    void run(`notice-${user.id}`, aboutRecord(user.name, () => teacherAction(api, user.id)), () => {
       setNotice("已重新发送审批通过通知");
       load.reload();
     });
@@ -182,8 +185,8 @@ export function TeachersPanel({ ctx }: { ctx: ShellContext }) {
   const codes = new Map((result?.secrets ?? []).map((secret) => [secret.invitation_id, secret.invitation_code]));
 
   return (
-    <div className="vq-stack" data-ui-id={`${UI}.panel`}>
-      <PanelMessages notice={actions.notice} error={actions.error} uiPrefix={UI} />
+    <div className="vq-stack" ref={root} data-ui-id={`${UI}.panel`}>
+      <PanelMessages notice={actions.notice} error={actions.error} errorLang={actions.errorLang} uiPrefix={UI} held={review !== null} />
       <LoadGate locale={locale} loading={load.loading} error={load.error} hasData={data !== null} onRetry={load.reload} retryUiId={`${UI}.retry`}>
         <section className="vq-stack" aria-labelledby="sch-teachers-pending">
           <h2 className="vq-section-heading" id="sch-teachers-pending">
@@ -315,7 +318,7 @@ export function TeachersPanel({ ctx }: { ctx: ShellContext }) {
             <h2 className="vq-section-heading" id="sch-teachers-invitations">
               教师邀请 ({invitations.length})
             </h2>
-            <HairlineList data-ui-id={`${UI}.invitationList`}>
+            <HairlineList tabIndex={-1} data-ui-id={`${UI}.invitationList`}>
               {invitations.slice(0, SHOWN_INVITATIONS).map((invitation) => (
                 <HairlineItem
                   key={invitation.id}
@@ -466,14 +469,15 @@ export function TeachersPanel({ ctx }: { ctx: ShellContext }) {
                 loading={busy === `review-${review.user.id}`}
                 data-ui-id={`${UI}.reviewConfirm`}
               >
-                {translate(locale, "common.confirm")}
+                <InterfaceText locale={locale}>{translate(locale, "common.confirm")}</InterfaceText>
               </Button>
               <Button variant="secondary" onClick={() => setReview(null)} data-ui-id={`${UI}.reviewCancel`}>
-                {translate(locale, "common.cancel")}
+                <InterfaceText locale={locale}>{translate(locale, "common.cancel")}</InterfaceText>
               </Button>
             </div>
           </form>
         ) : null}
+        <DialogMessages notice={actions.notice} error={actions.error} errorLang={actions.errorLang} uiPrefix={UI} />
       </Sheet>
     </div>
   );

@@ -1,16 +1,75 @@
 // Pieces every operations panel draws the same way: its notice and action error, its loading
 // and load-error states, and labelled form fields.
-import { errorText, translate } from "@quillbrook/core";
-import { Button, Card, EmptyState, ErrorAlert } from "@quillbrook/design-system";
+import { errorText, localeLanguageTag, translate } from "@quillbrook/core";
+import { Button, Card, EmptyState } from "@quillbrook/design-system";
 import type { InputHTMLAttributes, ReactNode, SelectHTMLAttributes, TextareaHTMLAttributes } from "react";
 
-export function PanelMessages({ notice, error, uiPrefix }: { notice: string; error: string; uiPrefix: string }) {
+/**
+ * A text in the interface's language among the operations screens' fixed Chinese texts, marked
+ * as such so that a speech engine reads each in its own voice.
+ */
+export function InterfaceText({ locale, children }: { locale: string; children: ReactNode }) {
+  return <span lang={localeLanguageTag(locale)}>{children}</span>;
+}
+
+interface MessagesProps {
+  notice: string;
+  error: string;
+  uiPrefix: string;
+  /** The language of the error's text, when it is not that of the fixed texts around it. */
+  errorLang?: string | undefined;
+}
+
+/**
+ * The panel's notice and action error, in a region fixed to the window's lower edge: seen at any
+ * scroll position, and nothing in the panel moves when it fills. Both regions are there before
+ * their text changes, so that a screen reader hears the change. While `held` (a dialog or sheet
+ * of the panel is open and shows the messages itself) they stay empty and unnamed.
+ */
+export function PanelMessages({ notice, error, uiPrefix, errorLang, held = false }: MessagesProps & { held?: boolean }) {
+  return (
+    <div className="vq-notice-dock">
+      <MessageRegions notice={held ? "" : notice} error={held ? "" : error} uiPrefix={held ? null : uiPrefix} errorLang={errorLang} />
+    </div>
+  );
+}
+
+/** The same messages inside the dialog or sheet whose action they are about. */
+export function DialogMessages({ notice, error, uiPrefix, errorLang }: MessagesProps) {
+  return (
+    <div className="vq-dialog-messages">
+      <MessageRegions notice={notice} error={error} uiPrefix={uiPrefix} errorLang={errorLang} />
+    </div>
+  );
+}
+
+function MessageRegions({
+  notice,
+  error,
+  uiPrefix,
+  errorLang,
+}: {
+  notice: string;
+  error: string;
+  uiPrefix: string | null;
+  errorLang: string | undefined;
+}) {
   return (
     <>
-      <p role="status" data-ui-id={`${uiPrefix}.notice`} hidden={notice === ""}>
+      <p role="status" className="vq-notice" data-ui-id={uiPrefix !== null ? `${uiPrefix}.notice` : undefined}>
         {notice}
       </p>
-      {error !== "" ? <ErrorAlert data-ui-id={`${uiPrefix}.error`}>{error}</ErrorAlert> : null}
+      <div role="alert" className="vq-notice-alert">
+        {error !== "" ? (
+          <div
+            className="vq-alert vq-alert--error"
+            lang={errorLang}
+            data-ui-id={uiPrefix !== null ? `${uiPrefix}.error` : undefined}
+          >
+            {error}
+          </div>
+        ) : null}
+      </div>
     </>
   );
 }
@@ -30,7 +89,7 @@ interface LoadGateProps {
 export function LoadGate({ locale, loading, error, hasData, onRetry, retryUiId, children }: LoadGateProps) {
   if (!hasData && loading) {
     return (
-      <Card padded role="status">
+      <Card padded role="status" lang={localeLanguageTag(locale)}>
         {translate(locale, "common.loading")}
       </Card>
     );
@@ -40,6 +99,8 @@ export function LoadGate({ locale, loading, error, hasData, onRetry, retryUiId, 
     const description = errorText(error, locale);
     return (
       <EmptyState
+        role="alert"
+        lang={localeLanguageTag(locale)}
         icon="warning"
         title={title}
         description={description !== title ? description : undefined}

@@ -14,7 +14,9 @@ const BYTE_ORDER_MARK = "\uFEFF";
  */
 export function cleanCsvFilename(name: unknown, fallback = DEFAULT_CSV_FILENAME): string {
   const raw = typeof name === "string" ? name : "";
-  const cleaned = raw.replace(/[^A-Za-z0-9._-]/g, "_").slice(0, MAX_FILENAME_LENGTH).replace(/^\.+/, "");
+  // By characters ("u"): one outside the basic plane becomes one "_", so the cut, made on a text
+  // that is then all ASCII, counts characters too.
+  const cleaned = raw.replace(/[^A-Za-z0-9._-]/gu, "_").slice(0, MAX_FILENAME_LENGTH).replace(/^\.+/, "");
   return cleaned === "" ? fallback : cleaned;
 }
 

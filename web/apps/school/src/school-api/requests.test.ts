@@ -78,6 +78,8 @@ describe("CSV download", () => {
     ["spaces, slashes and Chinese", "班级 7/1 roster.csv", "___7_1_roster.csv"],
     ["letters, digits, dot, underscore, dash", "Roster_7-1.v2.csv", "Roster_7-1.v2.csv"],
     ["a name of 200 characters", "a".repeat(200), "a".repeat(120)],
+    ["a character outside the basic plane", "😀.csv", "_.csv"],
+    ["a cut just after such characters", `${"😀".repeat(119)}ab`, `${"_".repeat(119)}a`],
     ["leading dots", "...hidden.csv", "hidden.csv"],
     ["only dots", "..", "export.csv"],
     ["empty", "", "export.csv"],

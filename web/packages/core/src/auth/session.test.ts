@@ -197,6 +197,15 @@ describe("password sign-in", () => {
     expect(store.ops()).toEqual(["delete", "put", "delete"]);
     expect(session.getSnapshot()).toMatchObject({ phase: "authenticated", error: { code } });
   });
+
+  test("a store that turns out to have no place for the record keeps the token in memory, without a warning", async () => {
+    const store = scriptedVault();
+    store.answer("put", () => Promise.reject({ code: "unsupported" }));
+    const { session } = setup({}, store.vault);
+    await session.login({ account: "a", password: "b" });
+    expect(store.ops()).toEqual(["delete", "put"]);
+    expect(session.getSnapshot()).toMatchObject({ phase: "authenticated", error: null });
+  });
 });
 
 describe("sign-out", () => {

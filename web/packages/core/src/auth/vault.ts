@@ -134,7 +134,11 @@ export async function clearBeforeSignIn(holder: VaultHolder, vault: VaultOperati
   }
 }
 
-/** After a sign-in: store it; a failure becomes a warning, never a failed sign-in. */
+/**
+ * After a sign-in: store it; a failure becomes a warning, never a failed sign-in. A store with
+ * nowhere to keep the record (a desktop without a usable Secret Service) is no failure: the
+ * token stays in memory only, as without a vault, and there is nothing to clear.
+ */
 export async function saveAfterSignIn(
   holder: VaultHolder,
   vault: VaultOperations,
@@ -143,7 +147,8 @@ export async function saveAfterSignIn(
   try {
     await holder.run(() => vault.put({ token: record.token, user_id: record.user_id, school_id: record.school_id }));
     return null;
-  } catch {
+  } catch (reason) {
+    if (readVaultCode(reason) === "unsupported") return null;
     try {
       await holder.run(() => vault.delete());
       return vaultErrors.notRemembered();

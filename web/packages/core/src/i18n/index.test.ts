@@ -324,18 +324,18 @@ describe("catalog texts", () => {
     expect(translate(locale, key, values)).toBe(text);
   });
 
-  test("the reference catalog holds the 226 keys of its 25 groups", () => {
+  test("the reference catalog holds the 227 keys of its 25 groups", () => {
     const groups = new Map<string, number>();
     for (const key of Object.keys(en)) {
       const group = key.slice(0, key.lastIndexOf("."));
       groups.set(group, (groups.get(group) ?? 0) + 1);
     }
-    expect(Object.keys(en)).toHaveLength(226);
+    expect(Object.keys(en)).toHaveLength(227);
     expect(Object.fromEntries(groups)).toEqual({
       account: 28, "account.deletionCategory": 7, analytics: 1, auth: 42, "auth.subtitle": 4,
       common: 23, "common.error": 11, "common.greeting": 3, "common.role": 4, "common.theme": 4,
       grading: 3, homework: 11, media: 8, mistakes: 3, "nav.parent": 5, "nav.school": 5,
-      "nav.student": 5, "nav.teacher": 5, "parent.home": 14, practice: 2, print: 1, school: 3,
+      "nav.student": 5, "nav.teacher": 5, "parent.home": 14, practice: 2, print: 1, school: 4,
       "school.overview": 9, "student.home": 9, "teacher.workbench": 16,
     });
   });

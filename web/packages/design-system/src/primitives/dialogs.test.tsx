@@ -125,6 +125,17 @@ describe.each(dialogs)("%s", (_name, Dialog, dialogClass, backdropClasses) => {
     expect(document.activeElement).toBe(screen.getByRole("button", { name: to }));
   });
 
+  // WebKitGTK reports Shift+Tab with key "Unidentified" and code "Tab".
+  test("Shift+Tab as WebKitGTK reports it wraps on the first element and comes back in from outside", () => {
+    const { opener } = openDialog(Dialog);
+    screen.getByRole("button", { name: "关闭" }).focus();
+    expect(press("Unidentified", { code: "Tab", shiftKey: true })).toBe(false);
+    expect(document.activeElement).toBe(screen.getByRole("button", { name: "Save" }));
+    opener.focus();
+    press("Unidentified", { code: "Tab", shiftKey: true });
+    expect(document.activeElement).toBe(screen.getByRole("button", { name: "Save" }));
+  });
+
   test.each([
     [false, "关闭"],
     [true, "Save"],

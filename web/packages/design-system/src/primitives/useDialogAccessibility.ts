@@ -93,7 +93,7 @@ export function useDialogAccessibility(
         onCloseRef.current();
         return;
       }
-      if (event.key !== "Tab") return;
+      if (!isTabKey(event)) return;
       const focusables = dialogFocusables(dialog);
       const active = doc.activeElement;
       if (focusables.length === 0) {
@@ -131,6 +131,12 @@ export function useDialogAccessibility(
       }
     };
   }, [open, dialogRef]);
+}
+
+// WebKitGTK hands Shift+Tab to the page as key "Unidentified" (the key-sym is ISO_Left_Tab) with
+// code "Tab"; the trap must hold for it as for any Tab.
+function isTabKey(event: KeyboardEvent): boolean {
+  return event.key === "Tab" || (event.key === "Unidentified" && event.code === "Tab");
 }
 
 // Focus may rest on a non-tabbable element inside the dialog (a heading, a clicked text); the
