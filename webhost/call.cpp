@@ -65,6 +65,12 @@ Result<const Json*> Call::args() {
     return &*m_args;
 }
 
+void Call::set_payload(SecureBytes payload) {
+    wipe_payload();
+    m_args.reset();
+    m_payload = std::move(payload);
+}
+
 void Call::answer(int status, const char* content_type, SecureBytes body) {
     if (!m_responder) {
         return;

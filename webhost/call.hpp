@@ -48,7 +48,14 @@ class Call {
     std::span<const std::byte> payload() const { return m_payload; }
 
     // The payload parsed as a JSON object; fails with the framework's text when it is not one.
+    // The framework parses an application command's payload off the main thread before the
+    // command is handed over, so that this only returns what is already there.
     Result<const Json*> args();
+    // Whether args() has parsed the payload already.
+    bool arguments_parsed() const { return m_args.has_value(); }
+
+    // The payload, once the framework has read it (calls are made before their body is in).
+    void set_payload(SecureBytes payload);
 
     // The URL scopes granted with this call (plugin commands only).
     const CallScopes& scopes() const { return m_scopes; }

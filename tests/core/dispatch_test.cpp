@@ -2,6 +2,8 @@
 // before any broker code runs, and no answer made up for brokers that do not exist yet.
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "app/native_dispatch.hpp"
 #include "tests/core/core_test_support.hpp"
 
@@ -9,6 +11,7 @@ namespace qb {
 namespace {
 
 using testing::FileBrokerApp;
+using Reply = FileBrokerApp::Reply;
 using webhost::Json;
 
 std::string not_found(const std::string& command) {
@@ -84,6 +87,119 @@ TEST(NativeDispatch, argument_errors_are_the_framework_text_and_touch_no_broker)
     EXPECT_TRUE(app.dialogs().requests().empty());
 }
 
+std::string too_large_text(const std::string& command, std::size_t limit) {
+    return "invalid arguments of command `" + command + "`: longer than the "
+           + std::to_string(limit) + " bytes that the command takes";
+}
+
+// A call whose text is exactly `size` bytes: `args` with `padding` filled up to that size.
+std::string call_of_size(Json args, const std::string& padding, std::size_t size) {
+    args[padding] = "";
+    const std::size_t bare = args.dump().size();
+    EXPECT_LE(bare, size);
+    args[padding] = std::string(size - bare, 'A');
+    return args.dump();
+}
+
+TEST(NativeDispatch, arguments_longer_than_a_command_takes_are_refused_before_they_are_read_whole) {
+    FileBrokerApp app;
+    constexpr std::size_t k_records = std::size_t{64} * 1024;
+    constexpr std::size_t k_documents = std::size_t{44'739'244} + k_records;
+    const std::string id = testing::new_operation_id();
+    struct Case {
+        const char* command;
+        std::string body;
+        std::size_t limit;
+    };
+    const Case cases[] = {
+        // A large extra argument to a command that takes none.
+        {"native_file_capabilities", call_of_size(Json::object(), "extra", 44 * 1024 * 1024),
+         k_records},
+        {"native_cancel_print", call_of_size({{"operationId", id}}, "extra", k_records + 1),
+         k_records},
+        {"native_lan_begin", call_of_size({{"operationId", id}}, "operationId", k_records + 1),
+         k_records},
+        {"native_export_begin", call_of_size({{"version", 1}}, "document", k_records + 1),
+         k_records},
+        {"native_commit_save",
+         call_of_size({{"operationId", id}, {"generation", "1"}, {"ticket", id}}, "contentBase64",
+                      k_documents + 1),
+         k_documents},
+        {"native_share_prepare", call_of_size(Json::object(), "request", k_documents + 1),
+         k_documents},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        const std::size_t read_before = app.harness().system().body_bytes_read();
+        EXPECT_EQ(app.call_raw(c.command, c.body, {}).error_text(),
+                  too_large_text(c.command, c.limit));
+        EXPECT_LE(app.harness().system().body_bytes_read() - read_before, c.limit + 1);
+    }
+    // At the limit the arguments are read and reach the command.
+    const Reply at_limit =
+        app.call_raw("native_commit_save",
+                     call_of_size({{"operationId", id}, {"generation", "1"}, {"ticket", id}},
+                                  "contentBase64", k_documents),
+                     {});
+    EXPECT_EQ(at_limit.status, 400);
+    EXPECT_NE(at_limit.error_text(), too_large_text("native_commit_save", k_documents));
+    EXPECT_FALSE(at_limit.error_text().starts_with("invalid argument"));
+}
+
+TEST(NativeDispatch, a_small_command_is_answered_while_a_large_call_still_arrives) {
+    FileBrokerApp app;
+    const FileBrokerApp::Begun begun = app.begin();
+    std::promise<void> arrive;
+    testing::CallOptions slow;
+    slow.body_arrives = arrive.get_future().share();
+    auto commit = app.harness().send("native_commit_save",
+                                     Json{{"operationId", begun.operation_id},
+                                          {"generation", begun.generation},
+                                          {"ticket", testing::new_operation_id()},
+                                          {"contentBase64", std::string(8 * 1024 * 1024, 'A')}}
+                                         .dump(),
+                                     slow);
+    // Inline and task commands alike go on while the commit's body is still on its way.
+    EXPECT_TRUE(app.call("native_file_capabilities", Json::object()).ok());
+    EXPECT_EQ(app.call("native_cancel_file_operation",
+                       {{"operationId", begun.operation_id}, {"generation", "99"}})
+                  .json(),
+              Json(false));
+    EXPECT_EQ(app.call("native_select_save_target", {{"operationId", begun.operation_id},
+                                                     {"generation", begun.generation},
+                                                     {"filename", "no-dot"},
+                                                     {"kind", "pdf"}})
+                  .error_text(),
+              "保存文件名无效；请选择普通 PDF/CSV 文件名");
+    EXPECT_EQ(commit.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+    arrive.set_value();
+    const auto committed = commit.get();
+    ASSERT_TRUE(committed);
+    EXPECT_EQ(committed->status, 400);
+}
+
+// An inline command's call is handed over only after every earlier one: of two begins sent
+// together the first is the one that begins, whichever body was read first.
+TEST(NativeDispatch, inline_commands_run_in_the_order_their_calls_came) {
+    FileBrokerApp app;
+    const std::string first = testing::new_operation_id();
+    const std::string second = testing::new_operation_id();
+    std::promise<void> arrive;
+    testing::CallOptions slow;
+    slow.body_arrives = arrive.get_future().share();
+    auto earlier = app.harness().send("native_begin_file_operation",
+                                      Json{{"operationId", first}}.dump(), slow);
+    auto later =
+        app.harness().send("native_begin_file_operation", Json{{"operationId", second}}.dump());
+    EXPECT_EQ(later.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+    arrive.set_value();
+    const auto first_answer = earlier.get();
+    const auto second_answer = later.get();
+    ASSERT_TRUE(first_answer && second_answer);
+    EXPECT_EQ(Json::parse(first_answer->body), Json({{"operationId", first}, {"generation", "1"}}));
+    EXPECT_EQ(second_answer->body, Json("已有系统文件操作正在进行，请先完成或取消").dump());
+}
+
 TEST(NativeDispatch, a_caller_that_is_not_a_window_is_refused_first) {
     FileBrokerApp app;
     testing::CallOptions options;
@@ -100,7 +216,7 @@ TEST(NativeDispatch, a_caller_that_is_not_a_window_is_refused_first) {
 TEST(NativeDispatch, a_broker_that_is_not_managed_is_named_as_the_state_argument) {
     auto builder = webhost::Builder::create();
     ASSERT_TRUE(builder);
-    builder->invoke_handler(app::dispatch_native_command);
+    builder->invoke_handler(app::dispatch_native_command, app::native_command_intake);
     testing::HeadlessHarness harness(*builder, testing::minimal_context());
     const auto begun = harness.call("native_begin_file_operation",
                                     R"({"operationId":")" + testing::new_operation_id() + R"("})");
