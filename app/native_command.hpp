@@ -40,12 +40,18 @@ class PageArguments {
           m_payload(reinterpret_cast<const char*>(call.payload().data()), call.payload().size()) {
         auto parsed = call.args();
         m_args = parsed ? *parsed : &m_not_an_object;
+        if (const std::string* key = call.duplicated_key()) {
+            m_duplicated_key = *key;
+        }
     }
     PageArguments(const PageArguments&) = delete;
     PageArguments& operator=(const PageArguments&) = delete;
 
     const std::string& command() const { return m_command; }
     const webhost::Json& json() const { return *m_args; }
+    // A top-level key that the payload gives twice: which value the page meant is unknown, so
+    // the call is refused, by every command alike, before any of its keys is read.
+    const std::optional<std::string>& duplicated_key() const { return m_duplicated_key; }
     // The payload's text as it arrived, for readers that must see what the parsed value hides
     // (a key given twice).
     std::string_view payload_text() const { return m_payload; }
@@ -55,6 +61,7 @@ class PageArguments {
     std::string_view m_payload;
     const webhost::Json* m_args = nullptr;
     webhost::Json m_not_an_object;
+    std::optional<std::string> m_duplicated_key;
 };
 
 // How a page argument of type T is read. A view or a record pointer stays valid while the call
@@ -226,6 +233,9 @@ Result<Stored<P, State>> read_parameter(webhost::App& app, webhost::Call& call,
     } else if constexpr (source == Source::Executor) {
         return app.runtime().executor();
     } else {
+        if (const auto& duplicated = args.duplicated_key()) {
+            return fail(webhost::duplicated_key_error(args.command(), *duplicated));
+        }
         return PageArgument<Bare<P>>::read(args, key);
     }
 }
@@ -253,6 +263,10 @@ class Parameters {
         read_all(app, call, args, keys, failure, std::index_sequence_for<P...>{});
         if (failure) {
             return fail(std::move(*failure));
+        }
+        // A command without page arguments refuses a key given twice all the same.
+        if (const auto& duplicated = args.duplicated_key()) {
+            return fail(webhost::duplicated_key_error(call.name(), *duplicated));
         }
         return {};
     }

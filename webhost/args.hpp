@@ -14,6 +14,8 @@
 namespace qb::webhost {
 
 std::string argument_error(std::string_view command, std::string_view key, std::string_view why);
+// A key that the arguments' object gives more than once.
+std::string duplicated_key_error(std::string_view command, std::string_view key);
 // Arguments longer than the command takes, refused before a byte of them is parsed, so no key
 // can be named.
 std::string arguments_too_large_error(std::string_view command, std::size_t limit);

@@ -53,6 +53,11 @@ class Call {
     Result<const Json*> args();
     // Whether args() has parsed the payload already.
     bool arguments_parsed() const { return m_args.has_value(); }
+    // The first top-level key that the payload's object gives more than once (the parsed value
+    // keeps the last of them), once args() has parsed it; null when there is none.
+    const std::string* duplicated_key() const {
+        return m_duplicated_key ? &*m_duplicated_key : nullptr;
+    }
 
     // The payload, once the framework has read it (calls are made before their body is in).
     void set_payload(SecureBytes payload);
@@ -82,6 +87,7 @@ class Call {
     PayloadKind m_kind;
     SecureBytes m_payload;
     std::optional<Json> m_args;
+    std::optional<std::string> m_duplicated_key;
     std::shared_ptr<Window> m_window;
     std::unique_ptr<platform::SchemeResponder> m_responder;
     CallScopes m_scopes;

@@ -5,6 +5,10 @@
 #include <future>
 
 #include "app/native_dispatch.hpp"
+#include "core/native_export.hpp"
+#include "core/native_files.hpp"
+#include "core/native_lan.hpp"
+#include "core/native_print.hpp"
 #include "tests/core/core_test_support.hpp"
 
 namespace qb {
@@ -198,6 +202,70 @@ TEST(NativeDispatch, inline_commands_run_in_the_order_their_calls_came) {
     ASSERT_TRUE(first_answer && second_answer);
     EXPECT_EQ(Json::parse(first_answer->body), Json({{"operationId", first}, {"generation", "1"}}));
     EXPECT_EQ(second_answer->body, Json("已有系统文件操作正在进行，请先完成或取消").dump());
+}
+
+// Whichever broker a command has and whatever form its own failures take, a top-level key given
+// twice is the framework's argument text naming that key, before any key is read.
+TEST(NativeDispatch, a_key_given_twice_is_refused_naming_it_by_every_command) {
+    auto harness = testing::start_command_app([](webhost::Builder& builder) {
+        builder
+            .manage(std::make_shared<core::NativeFileBroker>(
+                std::make_shared<platform::ScriptedFileDialogs>()))
+            .manage(std::make_shared<core::NativePrintBroker>())
+            .manage(std::make_shared<core::NativeLanBroker>())
+            .manage(std::make_shared<core::NativeExportBroker>());
+    });
+    ASSERT_TRUE(harness && harness->ok());
+    const std::string id = '"' + testing::new_operation_id() + '"';
+    const std::string other = '"' + testing::new_operation_id() + '"';
+    const std::string share_key =
+        R"({"version":1,"family":"share","operationId":)" + id + R"(,"generation":)" + other + "}";
+    struct Case {
+        const char* command;
+        std::string body;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"native_file_capabilities", R"({"extra":1,"extra":2})", "extra"},
+        {"native_begin_file_operation",
+         "{\"operationId\":" + id + ",\"operationId\":" + other + "}", "operationId"},
+        {"native_cancel_file_operation",
+         "{\"operationId\":" + id + R"(,"generation":"1","generation":"2"})", "generation"},
+        {"native_commit_save",
+         "{\"operationId\":" + id
+             + R"(,"generation":"1","ticket":"t","contentBase64":"QQ==","contentBase64":"Qg=="})",
+         "contentBase64"},
+        {"native_cancel_print", "{\"operationId\":" + id + ",\"operationId\":" + other + "}",
+         "operationId"},
+        {"native_lan_cancel",
+         "{\"generation\":" + other + ",\"operationId\":" + id + ",\"generation\":" + id + "}",
+         "generation"},
+        {"native_export_capabilities", R"({"version":1,"version":1})", "version"},
+        {"native_export_begin",
+         "{\"version\":1,\"operationId\":" + id
+             + R"(,"document":{"kind":"pdf","title":"document"},"version":2})",
+         "version"},
+        {"native_export_status",
+         "{\"version\":1,\"operationId\":" + id + ",\"generation\":" + other
+             + ",\"operationId\":" + other + "}",
+         "operationId"},
+        {"native_share_status", R"({"request":)" + share_key + R"(,"request":)" + share_key + "}",
+         "request"},
+        {"native_share_cancel", R"({"request":)" + share_key + R"(,"x":1,"x":1})", "x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " " + c.body);
+        EXPECT_EQ(testing::call_command(*harness, c.command, c.body, {}).error_text(),
+                  argument_text(c.command, c.key, "the key is given twice"));
+    }
+    // A key given twice inside a record is the record's own refusal, naming the record.
+    const std::string nested =
+        R"({"request":{"version":1,"version":1,"family":"share","operationId":)" + id
+        + R"(,"generation":)" + other + "}}";
+    const std::string refused =
+        testing::call_command(*harness, "native_share_status", nested, {}).error_text();
+    EXPECT_TRUE(refused.starts_with("invalid argument `request` of command `native_share_status`"))
+        << refused;
 }
 
 TEST(NativeDispatch, a_caller_that_is_not_a_window_is_refused_first) {
