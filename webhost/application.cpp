@@ -61,7 +61,8 @@ bool same_secret(std::string_view a, std::string_view b) {
     return difference == 0;
 }
 
-// The command name from the call's path ("/" + percent-encoded name). Empty when malformed.
+// The command name from the call's path ("/" + percent-encoded name). Empty when malformed or
+// longer than any name a command has.
 std::string command_from_path(std::string_view path) {
     if (!path.starts_with('/')) {
         return {};
@@ -82,9 +83,8 @@ std::string command_from_path(std::string_view path) {
             c = static_cast<char>(high * 16 + low);
             i += 2;
         }
-        if (static_cast<unsigned char>(c) < 0x21 || static_cast<unsigned char>(c) > 0x7E) {
-            return {};
-        }
+        // Any byte may stand in a name: a name that the application does not list, a listed one
+        // with a blank or a zero byte after it among them, is not found.
         name += c;
         if (name.size() > k_max_command_name) {
             return {};

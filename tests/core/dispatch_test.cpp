@@ -29,17 +29,18 @@ std::string argument_text(const std::string& command, const std::string& key,
 
 TEST(NativeDispatch, names_outside_the_list_are_not_found) {
     FileBrokerApp app;
-    const char* names[] = {// Near misses of listed names.
-                           "Native_file_capabilities",
-                           "NATIVE_FILE_CAPABILITIES",
-                           "native_file_capabilitiesX",
-                           "native_file_capabilities_",
-                           "native_file",
-                           "native_apple_sign_in_capabilities",
-                           "native_lan",
-                           "native_print",
-                           "native_lan_cancelled"};
-    for (const std::string name : names) {
+    using namespace std::string_literals;
+    const std::string names[] = {
+        // Near misses of listed names.
+        "Native_file_capabilities", "NATIVE_FILE_CAPABILITIES", "native_file_capabilitiesX",
+        "native_file_capabilities_", "native_file", "native_apple_sign_in_capabilities",
+        "native_lan", "native_print", "native_lan_cancelled",
+        // A listed name with one more byte of any kind at its end.
+        "native_file_capabilities ", "native_file_capabilities\0"s, "native_cancel_print\t",
+        "native_lan_cancel\n", "native_commit_save\x7f", "native_share_status%",
+        "native_export_begin/", "native_file_capabilities\u00e9", " native_file_capabilities",
+        "\0native_file_capabilities"s};
+    for (const std::string& name : names) {
         SCOPED_TRACE(name);
         EXPECT_EQ(app.call(name, Json::object()).error_text(), not_found(name));
     }

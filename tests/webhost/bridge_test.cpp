@@ -131,7 +131,7 @@ TEST_F(BridgeFixture, each_refusal_is_answered_before_the_plugin_runs) {
         {"control byte in the name",
          "",
          {.raw_path = std::string("/native%0Aecho")},
-         "\"the call names no valid command\""},
+         "\"command native\\necho not found\""},
         {"over-long name",
          "",
          {.raw_path = "/" + std::string(300, 'n')},
