@@ -118,8 +118,8 @@ TEST(NativeDispatch, arguments_longer_than_a_command_takes_are_refused_before_th
     };
     const Case cases[] = {
         // A large extra argument to a command that takes none.
-        {"native_file_capabilities", call_of_size(Json::object(), "extra", 44 * 1024 * 1024),
-         k_records},
+        {"native_file_capabilities",
+         call_of_size(Json::object(), "extra", std::size_t{44} * 1024 * 1024), k_records},
         {"native_cancel_print", call_of_size({{"operationId", id}}, "extra", k_records + 1),
          k_records},
         {"native_lan_begin", call_of_size({{"operationId", id}}, "operationId", k_records + 1),
@@ -157,13 +157,14 @@ TEST(NativeDispatch, a_small_command_is_answered_while_a_large_call_still_arrive
     std::promise<void> arrive;
     testing::CallOptions slow;
     slow.body_arrives = arrive.get_future().share();
-    auto commit = app.harness().send("native_commit_save",
-                                     Json{{"operationId", begun.operation_id},
-                                          {"generation", begun.generation},
-                                          {"ticket", testing::new_operation_id()},
-                                          {"contentBase64", std::string(8 * 1024 * 1024, 'A')}}
-                                         .dump(),
-                                     slow);
+    auto commit =
+        app.harness().send("native_commit_save",
+                           Json{{"operationId", begun.operation_id},
+                                {"generation", begun.generation},
+                                {"ticket", testing::new_operation_id()},
+                                {"contentBase64", std::string(std::size_t{8} * 1024 * 1024, 'A')}}
+                               .dump(),
+                           slow);
     // Inline and task commands alike go on while the commit's body is still on its way.
     EXPECT_TRUE(app.call("native_file_capabilities", Json::object()).ok());
     EXPECT_EQ(app.call("native_cancel_file_operation",
