@@ -40,8 +40,10 @@ class PageArguments {
           m_payload(reinterpret_cast<const char*>(call.payload().data()), call.payload().size()) {
         auto parsed = call.args();
         m_args = parsed ? *parsed : &m_not_an_object;
-        if (const std::string* key = call.duplicated_key()) {
-            m_duplicated_key = *key;
+        if (const std::string* refusal = call.arguments_refusal()) {
+            m_refusal = *refusal;
+        } else if (const std::string* key = call.duplicated_key()) {
+            m_refusal = webhost::duplicated_key_error(m_command, *key);
         }
     }
     PageArguments(const PageArguments&) = delete;
@@ -49,9 +51,10 @@ class PageArguments {
 
     const std::string& command() const { return m_command; }
     const webhost::Json& json() const { return *m_args; }
-    // A top-level key that the payload gives twice: which value the page meant is unknown, so
-    // the call is refused, by every command alike, before any of its keys is read.
-    const std::optional<std::string>& duplicated_key() const { return m_duplicated_key; }
+    // Why the payload as a whole is refused, by every command alike, before any of its keys is
+    // read: it was longer than the command takes, or it gives a top-level key twice (which value
+    // the page meant is unknown).
+    const std::optional<std::string>& refusal() const { return m_refusal; }
     // The payload's text as it arrived, for readers that must see what the parsed value hides
     // (a key given twice).
     std::string_view payload_text() const { return m_payload; }
@@ -61,7 +64,7 @@ class PageArguments {
     std::string_view m_payload;
     const webhost::Json* m_args = nullptr;
     webhost::Json m_not_an_object;
-    std::optional<std::string> m_duplicated_key;
+    std::optional<std::string> m_refusal;
 };
 
 // How a page argument of type T is read. A view or a record pointer stays valid while the call
@@ -233,8 +236,8 @@ Result<Stored<P, State>> read_parameter(webhost::App& app, webhost::Call& call,
     } else if constexpr (source == Source::Executor) {
         return app.runtime().executor();
     } else {
-        if (const auto& duplicated = args.duplicated_key()) {
-            return fail(webhost::duplicated_key_error(args.command(), *duplicated));
+        if (const auto& refusal = args.refusal()) {
+            return fail(*refusal);
         }
         return PageArgument<Bare<P>>::read(args, key);
     }
@@ -264,9 +267,9 @@ class Parameters {
         if (failure) {
             return fail(std::move(*failure));
         }
-        // A command without page arguments refuses a key given twice all the same.
-        if (const auto& duplicated = args.duplicated_key()) {
-            return fail(webhost::duplicated_key_error(call.name(), *duplicated));
+        // A command without page arguments refuses such a payload all the same.
+        if (const auto& refusal = args.refusal()) {
+            return fail(*refusal);
         }
         return {};
     }

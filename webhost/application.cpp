@@ -274,7 +274,8 @@ void App::close_intake() {
 }
 
 void App::take_call(Call call, std::unique_ptr<platform::RequestBody> body, std::size_t limit,
-                    bool in_order, bool parse, std::string too_large, CallStep step) {
+                    bool in_order, bool parse, std::string too_large, bool step_refuses,
+                    CallStep step) {
     const std::uint64_t ticket = m_intake->next_ticket++;
     if (in_order) {
         std::lock_guard lock(m_intake->mutex);
@@ -282,22 +283,27 @@ void App::take_call(Call call, std::unique_ptr<platform::RequestBody> body, std:
     }
     auto shared = std::make_shared<Call>(std::move(call));
     auto arrived = [intake = m_intake, ticket, in_order, parse, too_large = std::move(too_large),
-                    step = std::move(step), shared](platform::BodyRead read) mutable {
+                    step_refuses, step = std::move(step), shared](platform::BodyRead read) mutable {
         auto taken = std::make_shared<platform::BodyRead>(std::move(read));
-        AsyncRuntime::instance().spawn(
-            [intake, ticket, in_order, parse, too_large, step, shared, taken]() mutable {
-                if (taken->too_large || taken->failed) {
-                    shared->reject_text(taken->too_large ? too_large
-                                                         : "the call's body could not be read");
-                    hand_back(intake, ticket, {in_order, nullptr, {}});
-                    return;
-                }
-                shared->set_payload(join(std::move(*taken)));
-                if (parse) {
-                    static_cast<void>(shared->args());
-                }
+        AsyncRuntime::instance().spawn([intake, ticket, in_order, parse, too_large, step_refuses,
+                                        step, shared, taken]() mutable {
+            if (taken->too_large && step_refuses) {
+                shared->refuse_arguments(too_large);
                 hand_back(intake, ticket, {in_order, std::move(shared), std::move(step)});
-            });
+                return;
+            }
+            if (taken->too_large || taken->failed) {
+                shared->reject_text(taken->too_large ? too_large
+                                                     : "the call's body could not be read");
+                hand_back(intake, ticket, {in_order, nullptr, {}});
+                return;
+            }
+            shared->set_payload(join(std::move(*taken)));
+            if (parse) {
+                static_cast<void>(shared->args());
+            }
+            hand_back(intake, ticket, {in_order, std::move(shared), std::move(step)});
+        });
     };
     if (body) {
         body->read(limit, std::move(arrived));
@@ -408,7 +414,8 @@ void App::handle_ipc(platform::SchemeRequest request,
         }
         CommandIntake intake{k_max_call_body, true};
         std::string too_large(k_body_too_large);
-        if (m_handler && m_lookup) {
+        const bool listed = m_handler && m_lookup;
+        if (listed) {
             const auto found = m_lookup(call.name());
             if (!found) {
                 call.reject_text("command " + call.name() + " not found");
@@ -418,7 +425,8 @@ void App::handle_ipc(platform::SchemeRequest request,
             too_large = arguments_too_large_error(call.name(), intake.max_arguments);
         }
         take_call(std::move(call), std::move(request.body), intake.max_arguments, intake.in_order,
-                  kind == PayloadKind::JsonObject, std::move(too_large), [](App& app, Call& taken) {
+                  kind == PayloadKind::JsonObject, std::move(too_large), listed,
+                  [](App& app, Call& taken) {
                       if (!app.m_handler || !app.m_handler(app, taken)) {
                           taken.reject_text("command " + taken.name() + " not found");
                       }
@@ -440,7 +448,7 @@ void App::handle_ipc(platform::SchemeRequest request,
     // A plugin reads its payload itself (the vault into wiped buffers of its own), so it is not
     // parsed here.
     take_call(std::move(call), std::move(request.body), k_max_call_body, true, false,
-              std::string(k_body_too_large), [plugin](App& app, Call& taken) {
+              std::string(k_body_too_large), false, [plugin](App& app, Call& taken) {
                   if (!plugin->handler(app, taken)) {
                       taken.reject_text("command " + std::string(taken.command()) + " not found");
                   }

@@ -74,12 +74,14 @@ class App {
         std::vector<Plugin> plugins, std::map<std::string, Plugin> core_plugins, SetupStep setup,
         CommandHandler handler, CommandLookup lookup, std::shared_ptr<StateRegistry> states);
 
-    // Reads the call's body off the main thread (at most `limit` bytes; a longer one is refused
-    // with `too_large`), parses it there when `parse` says so, and then runs `step` with the call
-    // on the main thread: in the order in which the calls came when `in_order`, otherwise as
-    // soon as it is in.
+    // Reads the call's body off the main thread (at most `limit` bytes), parses it there when
+    // `parse` says so, and then runs `step` with the call on the main thread: in the order in
+    // which the calls came when `in_order`, otherwise as soon as it is in. A longer body is
+    // refused with `too_large`, or, when `step_refuses`, handed to `step` unread with that
+    // refusal noted on the call.
     void take_call(Call call, std::unique_ptr<platform::RequestBody> body, std::size_t limit,
-                   bool in_order, bool parse, std::string too_large, CallStep step);
+                   bool in_order, bool parse, std::string too_large, bool step_refuses,
+                   CallStep step);
     // Lets go of every call still waiting for its turn, answering each.
     void close_intake();
 

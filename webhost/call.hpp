@@ -62,6 +62,14 @@ class Call {
     // The payload, once the framework has read it (calls are made before their body is in).
     void set_payload(SecureBytes payload);
 
+    // Why the arguments were refused unread (they were longer than the command takes), for the
+    // command to answer once the checks that come before its arguments have passed; null when
+    // they were read.
+    const std::string* arguments_refusal() const {
+        return m_arguments_refusal ? &*m_arguments_refusal : nullptr;
+    }
+    void refuse_arguments(std::string why) { m_arguments_refusal = std::move(why); }
+
     // The URL scopes granted with this call (plugin commands only).
     const CallScopes& scopes() const { return m_scopes; }
 
@@ -88,6 +96,7 @@ class Call {
     SecureBytes m_payload;
     std::optional<Json> m_args;
     std::optional<std::string> m_duplicated_key;
+    std::optional<std::string> m_arguments_refusal;
     std::shared_ptr<Window> m_window;
     std::unique_ptr<platform::SchemeResponder> m_responder;
     CallScopes m_scopes;

@@ -20,8 +20,9 @@ using SetupStep = std::function<Result<void>(App&)>;
 using CommandHandler = std::function<bool(App&, Call&)>;
 
 // What the framework must know of an application command before it reads the call's body: the
-// most bytes of arguments the command takes (a longer body is refused with the argument text,
-// unread past that), and whether its handler runs in the order in which the calls came (a
+// most bytes of arguments the command takes (a longer body is read no further and handed over
+// with Call::arguments_refusal() set, for the command to refuse with its argument text after
+// its own earlier checks), and whether its handler runs in the order in which the calls came (a
 // command answered on the main thread) or as soon as its arguments are in (one that only starts
 // a task). Either way the handler runs on the main thread, with the arguments parsed.
 struct CommandIntake {

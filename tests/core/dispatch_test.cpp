@@ -92,6 +92,18 @@ TEST(NativeDispatch, argument_errors_are_the_framework_text_and_touch_no_broker)
     EXPECT_TRUE(app.dialogs().requests().empty());
 }
 
+// The application with all four brokers.
+std::unique_ptr<testing::HeadlessHarness> all_brokers_app() {
+    return testing::start_command_app([](webhost::Builder& builder) {
+        builder
+            .manage(std::make_shared<core::NativeFileBroker>(
+                std::make_shared<platform::ScriptedFileDialogs>()))
+            .manage(std::make_shared<core::NativePrintBroker>())
+            .manage(std::make_shared<core::NativeLanBroker>())
+            .manage(std::make_shared<core::NativeExportBroker>());
+    });
+}
+
 std::string too_large_text(const std::string& command, std::size_t limit) {
     return "invalid arguments of command `" + command + "`: longer than the "
            + std::to_string(limit) + " bytes that the command takes";
@@ -107,7 +119,12 @@ std::string call_of_size(Json args, const std::string& padding, std::size_t size
 }
 
 TEST(NativeDispatch, arguments_longer_than_a_command_takes_are_refused_before_they_are_read_whole) {
-    FileBrokerApp app;
+    auto harness = all_brokers_app();
+    ASSERT_TRUE(harness && harness->ok());
+    const auto call = [&](const std::string& command, std::string text,
+                          const testing::CallOptions& options = {}) {
+        return testing::call_command(*harness, command, std::move(text), options);
+    };
     constexpr std::size_t k_records = std::size_t{64} * 1024;
     constexpr std::size_t k_documents = std::size_t{44'739'244} + k_records;
     const std::string id = testing::new_operation_id();
@@ -135,17 +152,26 @@ TEST(NativeDispatch, arguments_longer_than_a_command_takes_are_refused_before_th
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
-        const std::size_t read_before = app.harness().system().body_bytes_read();
-        EXPECT_EQ(app.call_raw(c.command, c.body, {}).error_text(),
-                  too_large_text(c.command, c.limit));
-        EXPECT_LE(app.harness().system().body_bytes_read() - read_before, c.limit + 1);
+        const std::size_t read_before = harness->system().body_bytes_read();
+        EXPECT_EQ(call(c.command, c.body).error_text(), too_large_text(c.command, c.limit));
+        EXPECT_LE(harness->system().body_bytes_read() - read_before, c.limit + 1);
+    }
+    // The checks that come before the arguments still come first, inline and in a task.
+    testing::CallOptions not_a_window;
+    not_a_window.window_label = "";
+    not_a_window.page_uri = "app://localhost/index.html";
+    for (const auto& [command, limit] : {std::pair{"native_cancel_file_operation", k_records},
+                                         std::pair{"native_commit_save", k_documents}}) {
+        SCOPED_TRACE(command);
+        EXPECT_EQ(call(command, call_of_size(Json::object(), "extra", limit + 1), not_a_window)
+                      .error_text(),
+                  argument_text(command, "window", "the caller is not a window"));
     }
     // At the limit the arguments are read and reach the command.
     const Reply at_limit =
-        app.call_raw("native_commit_save",
-                     call_of_size({{"operationId", id}, {"generation", "1"}, {"ticket", id}},
-                                  "contentBase64", k_documents),
-                     {});
+        call("native_commit_save",
+             call_of_size({{"operationId", id}, {"generation", "1"}, {"ticket", id}},
+                          "contentBase64", k_documents));
     EXPECT_EQ(at_limit.status, 400);
     EXPECT_NE(at_limit.error_text(), too_large_text("native_commit_save", k_documents));
     EXPECT_FALSE(at_limit.error_text().starts_with("invalid argument"));
@@ -209,14 +235,7 @@ TEST(NativeDispatch, inline_commands_run_in_the_order_their_calls_came) {
 // Whichever broker a command has and whatever form its own failures take, a top-level key given
 // twice is the framework's argument text naming that key, before any key is read.
 TEST(NativeDispatch, a_key_given_twice_is_refused_naming_it_by_every_command) {
-    auto harness = testing::start_command_app([](webhost::Builder& builder) {
-        builder
-            .manage(std::make_shared<core::NativeFileBroker>(
-                std::make_shared<platform::ScriptedFileDialogs>()))
-            .manage(std::make_shared<core::NativePrintBroker>())
-            .manage(std::make_shared<core::NativeLanBroker>())
-            .manage(std::make_shared<core::NativeExportBroker>());
-    });
+    auto harness = all_brokers_app();
     ASSERT_TRUE(harness && harness->ok());
     const std::string id = '"' + testing::new_operation_id() + '"';
     const std::string other = '"' + testing::new_operation_id() + '"';
