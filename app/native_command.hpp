@@ -40,12 +40,21 @@ class PageArguments {
           m_payload(reinterpret_cast<const char*>(call.payload().data()), call.payload().size()) {
         auto parsed = call.args();
         m_args = parsed ? *parsed : &m_not_an_object;
+        if (const std::string* refusal = call.arguments_refusal()) {
+            m_refusal = *refusal;
+        } else if (const std::string* key = call.duplicated_key()) {
+            m_refusal = webhost::duplicated_key_error(m_command, *key);
+        }
     }
     PageArguments(const PageArguments&) = delete;
     PageArguments& operator=(const PageArguments&) = delete;
 
     const std::string& command() const { return m_command; }
     const webhost::Json& json() const { return *m_args; }
+    // Why the payload as a whole is refused, by every command alike, before any of its keys is
+    // read: it was longer than the command takes, or it gives a top-level key twice (which value
+    // the page meant is unknown).
+    const std::optional<std::string>& refusal() const { return m_refusal; }
     // The payload's text as it arrived, for readers that must see what the parsed value hides
     // (a key given twice).
     std::string_view payload_text() const { return m_payload; }
@@ -55,6 +64,7 @@ class PageArguments {
     std::string_view m_payload;
     const webhost::Json* m_args = nullptr;
     webhost::Json m_not_an_object;
+    std::optional<std::string> m_refusal;
 };
 
 // How a page argument of type T is read. A view or a record pointer stays valid while the call
@@ -113,6 +123,12 @@ struct NoBroker {};
 
 inline constexpr std::size_t k_max_page_arguments = 6;
 
+// How many bytes of arguments a command takes; a longer call is refused before it is parsed.
+// Most commands take small records: ids, generations, tickets, a file name, an address.
+inline constexpr std::size_t k_record_arguments = std::size_t{64} * 1024;
+// A command that carries a document takes its 32 MiB as Base64 text (44,739,244 bytes) besides.
+inline constexpr std::size_t k_document_arguments = std::size_t{44'739'244} + k_record_arguments;
+
 // Started by the dispatcher with the call; answers it, now or from the task it starts.
 using NativeRoute = void (*)(webhost::App& app, webhost::Call& call,
                              std::span<const std::string_view> keys);
@@ -124,6 +140,8 @@ struct NativeCommand {
     NativeRoute route = nullptr;
     std::array<std::string_view, k_max_page_arguments> keys{};
     std::size_t key_count = 0;
+    bool runs_inline = false;
+    std::size_t max_arguments = k_record_arguments;
 
     std::span<const std::string_view> page_keys() const { return {keys.data(), key_count}; }
 };
@@ -218,6 +236,9 @@ Result<Stored<P, State>> read_parameter(webhost::App& app, webhost::Call& call,
     } else if constexpr (source == Source::Executor) {
         return app.runtime().executor();
     } else {
+        if (const auto& refusal = args.refusal()) {
+            return fail(*refusal);
+        }
         return PageArgument<Bare<P>>::read(args, key);
     }
 }
@@ -245,6 +266,10 @@ class Parameters {
         read_all(app, call, args, keys, failure, std::index_sequence_for<P...>{});
         if (failure) {
             return fail(std::move(*failure));
+        }
+        // A command without page arguments refuses such a payload all the same.
+        if (const auto& refusal = args.refusal()) {
+            return fail(*refusal);
         }
         return {};
     }
@@ -358,13 +383,14 @@ void start_task(webhost::App& app, webhost::Call& call, std::span<const std::str
 inline void page_keys_do_not_match_the_body() {}
 
 template <auto Body, typename State>
-consteval NativeCommand make_row(std::string_view name, NativeRoute route,
-                                 std::initializer_list<std::string_view> keys) {
+consteval NativeCommand make_row(std::string_view name, NativeRoute route, bool runs_inline,
+                                 std::initializer_list<std::string_view> keys,
+                                 std::size_t max_arguments) {
     if (keys.size() != BodyParameters<Body, State>::k_page_arguments
         || keys.size() > k_max_page_arguments) {
         page_keys_do_not_match_the_body();
     }
-    NativeCommand row{name, route, {}, keys.size()};
+    NativeCommand row{name, route, {}, keys.size(), runs_inline, max_arguments};
     std::size_t i = 0;
     for (const std::string_view key : keys) {
         row.keys[i++] = key;
@@ -374,18 +400,22 @@ consteval NativeCommand make_row(std::string_view name, NativeRoute route,
 
 }  // namespace detail
 
-// Answered on the main thread before the dispatcher returns.
+// Answered on the main thread before the dispatcher returns, in the order in which the calls
+// came.
 template <auto Body, typename State = NoBroker>
 consteval NativeCommand inline_command(std::string_view name,
                                        std::initializer_list<std::string_view> keys = {}) {
-    return detail::make_row<Body, State>(name, detail::run_now<Body, State>, keys);
+    return detail::make_row<Body, State>(name, detail::run_now<Body, State>, true, keys,
+                                         k_record_arguments);
 }
 
 // Started on the async runtime; a body that is a coroutine runs there as one.
 template <auto Body, typename State = NoBroker>
 consteval NativeCommand task_command(std::string_view name,
-                                     std::initializer_list<std::string_view> keys = {}) {
-    return detail::make_row<Body, State>(name, detail::start_task<Body, State>, keys);
+                                     std::initializer_list<std::string_view> keys = {},
+                                     std::size_t max_arguments = k_record_arguments) {
+    return detail::make_row<Body, State>(name, detail::start_task<Body, State>, false, keys,
+                                         max_arguments);
 }
 
 // A name that is listed but whose broker is not built.

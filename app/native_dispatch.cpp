@@ -30,7 +30,8 @@ constexpr std::array<NativeCommand, 29> k_commands{{
     task_command<core::native_select_save_target, NativeFileBroker>(
         "native_select_save_target", {"operationId", "generation", "filename", "kind"}),
     task_command<core::native_commit_save, NativeFileBroker>(
-        "native_commit_save", {"operationId", "generation", "ticket", "contentBase64"}),
+        "native_commit_save", {"operationId", "generation", "ticket", "contentBase64"},
+        k_document_arguments),
     inline_command<core::native_cancel_file_operation, NativeFileBroker>(
         "native_cancel_file_operation", {"operationId", "generation"}),
     task_command<core::native_pick_images, NativeFileBroker>("native_pick_images",
@@ -39,7 +40,8 @@ constexpr std::array<NativeCommand, 29> k_commands{{
         "native_read_selected_image", {"operationId", "generation", "ticket"}),
     inline_command<core::native_print_capabilities>("native_print_capabilities"),
     task_command<core::native_select_print_settings, NativePrintBroker>(
-        "native_select_print_settings", {"operationId", "title", "contentBase64", "sha256"}),
+        "native_select_print_settings", {"operationId", "title", "contentBase64", "sha256"},
+        k_document_arguments),
     task_command<core::native_commit_print, NativePrintBroker>("native_commit_print",
                                                                {"operationId", "ticket"}),
     inline_command<core::native_cancel_print, NativePrintBroker>("native_cancel_print",
@@ -59,7 +61,8 @@ constexpr std::array<NativeCommand, 29> k_commands{{
     task_command<core::native_export_begin, NativeExportBroker>(
         "native_export_begin", {"version", "operationId", "document"}),
     task_command<core::native_export_prepare, NativeExportBroker>(
-        "native_export_prepare", {"version", "operationId", "generation", "contentBase64"}),
+        "native_export_prepare", {"version", "operationId", "generation", "contentBase64"},
+        k_document_arguments),
     task_command<core::native_export_status, NativeExportBroker>(
         "native_export_status", {"version", "operationId", "generation"}),
     task_command<core::native_export_present, NativeExportBroker>(
@@ -69,7 +72,7 @@ constexpr std::array<NativeCommand, 29> k_commands{{
     task_command<core::native_share_capabilities, NativeExportBroker>("native_share_capabilities"),
     task_command<core::native_share_begin, NativeExportBroker>("native_share_begin", {"request"}),
     task_command<core::native_share_prepare, NativeExportBroker>("native_share_prepare",
-                                                                 {"request"}),
+                                                                 {"request"}, k_document_arguments),
     task_command<core::native_share_status, NativeExportBroker>("native_share_status", {"request"}),
     task_command<core::native_share_present, NativeExportBroker>("native_share_present",
                                                                  {"request"}),
@@ -77,6 +80,18 @@ constexpr std::array<NativeCommand, 29> k_commands{{
 }};
 
 }  // namespace
+
+std::optional<webhost::CommandIntake> native_command_intake(std::string_view name) {
+    for (const NativeCommand& command : k_commands) {
+        if (name == command.name) {
+            if (command.route == nullptr) {
+                return std::nullopt;
+            }
+            return webhost::CommandIntake{command.max_arguments, command.runs_inline};
+        }
+    }
+    return std::nullopt;
+}
 
 bool dispatch_native_command(webhost::App& app, webhost::Call& call) {
     for (const NativeCommand& command : k_commands) {

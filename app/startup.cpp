@@ -96,7 +96,7 @@ int run_application_with(const StartupHooks& hooks) {
         .plugin(make_lan_internal_plugin())
         .plugin(make_file_export_internal_plugin());
     builder.setup(setup_nothing);
-    builder.invoke_handler(dispatch_native_command);
+    builder.invoke_handler(dispatch_native_command, native_command_intake);
     builder.plugin(webhost::make_http_plugin());
     if (hooks.extend) {
         hooks.extend(builder);

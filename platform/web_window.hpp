@@ -20,18 +20,39 @@ namespace qb::platform {
 
 using Header = std::pair<std::string, std::string>;
 
+// What reading a request's body gave: its bytes in the order they came, split where the reads
+// ended (joining them is left to whoever parses them, off the main thread).
+struct BodyRead {
+    std::vector<SecureBytes> pieces;
+    std::size_t size = 0;
+    // The body is longer than the reader's limit: reading stopped there, `pieces` is empty.
+    bool too_large = false;
+    // The body could not be read.
+    bool failed = false;
+};
+
+// The body of a scheme request, not read until its handler asks for it, so that a request the
+// handler refuses from its head alone is never read, and a large body never holds the main
+// thread.
+class RequestBody {
+  public:
+    virtual ~RequestBody() = default;
+    // Main thread, at most once. Reads the whole body, but never more than `limit` bytes, without
+    // blocking the calling thread; `done` runs once, later (never inside this call), on any
+    // thread.
+    virtual void read(std::size_t limit, std::function<void(BodyRead)> done) = 0;
+};
+
 // One request that a page made to one of the registered schemes.
 struct SchemeRequest {
     std::string uri;
     std::string path;  // the URI's path, still percent-encoded
     std::string method;
     std::vector<Header> headers;
-    SecureBytes body;
+    // Null for a request without a body. Dropped on the main thread when it is not read.
+    std::unique_ptr<RequestBody> body;
     std::string window_label;  // the window whose page made the request; empty when unknown
     std::string page_uri;      // the address of the page in that window at the time
-    // The body passed the window system's limit and was left unread (`body` is empty). Whether
-    // the caller hears of it is the handler's decision: a call without the key hears nothing.
-    bool body_too_large = false;
 };
 
 struct SchemeResponse {

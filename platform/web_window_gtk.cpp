@@ -17,10 +17,6 @@
 namespace qb::platform {
 namespace {
 
-// Request bodies beyond this are refused unread: the largest legitimate call is a 32 MiB
-// document in Base64 inside its JSON record.
-constexpr gsize k_max_request_body = gsize{64} * 1024 * 1024;
-
 // Calls dropped without an answer stay pending so that the page learns nothing; past this many the
 // oldest is ended as a failed load to keep a hostile page from growing memory without bound.
 constexpr std::size_t k_max_parked_requests = 64;
@@ -48,34 +44,87 @@ void post_to_default_context(std::function<void()> task) {
     g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_posted_once, heap, delete_posted);
 }
 
-SecureBytes read_body(WebKitURISchemeRequest* request, bool& too_large) {
-    SecureBytes body;
-    too_large = false;
-    const GObjectPtr<GInputStream> stream(webkit_uri_scheme_request_get_http_body(request));
-    if (!stream) {
-        return body;
+// A body is read in pieces that grow with what has come, so that a small call takes one small
+// read and a large one a few dozen, none of them on the main loop: GIO runs the stream's reads
+// off it and hands each piece back to it.
+constexpr std::size_t k_first_piece = std::size_t{16} * 1024;
+constexpr std::size_t k_largest_piece = std::size_t{4} * 1024 * 1024;
+
+// One read in flight; owns itself until it ends, on the main loop, where the stream goes too.
+class GtkBodyReader {
+  public:
+    GtkBodyReader(GObjectPtr<GInputStream> stream, std::size_t limit,
+                  std::function<void(BodyRead)> done)
+        : m_stream(std::move(stream)), m_limit(limit), m_done(std::move(done)) {}
+
+    void next() {
+        // One byte past the limit tells a body at the limit from a longer one.
+        const std::size_t wanted = m_limit == SIZE_MAX ? m_limit : m_limit + 1;
+        const std::size_t piece = std::min(
+            std::clamp(m_result.size, k_first_piece, k_largest_piece), wanted - m_result.size);
+        m_result.pieces.emplace_back(piece);
+        g_input_stream_read_all_async(m_stream.get(), m_result.pieces.back().data(), piece,
+                                      G_PRIORITY_DEFAULT, nullptr, on_read, this);
     }
-    // Read straight into the body: no second copy of the bytes to wipe. Most calls carry a few
-    // bytes of JSON, so the room starts small and doubles for the large bodies.
-    constexpr std::size_t k_first_piece = std::size_t{4} * 1024;
-    for (;;) {
-        const std::size_t filled = body.size();
-        const std::size_t piece = std::max(k_first_piece, filled);
-        body.resize(filled + piece);
-        const gssize got =
-            g_input_stream_read(stream.get(), body.data() + filled, piece, nullptr, nullptr);
-        body.resize(filled + static_cast<std::size_t>(std::max<gssize>(got, 0)));
-        if (got <= 0) {
-            break;
+
+  private:
+    static void on_read(GObject* source, GAsyncResult* result, gpointer data) {
+        auto* reader = static_cast<GtkBodyReader*>(data);
+        gsize got = 0;
+        GError* raw_error = nullptr;
+        const bool read =
+            g_input_stream_read_all_finish(G_INPUT_STREAM(source), result, &got, &raw_error)
+            != FALSE;
+        const GErrorPtr error(raw_error);
+        BodyRead& body = reader->m_result;
+        SecureBytes& piece = body.pieces.back();
+        const std::size_t asked = piece.size();
+        piece.resize(got);
+        body.size += got;
+        if (!read) {
+            body.failed = true;
+        } else if (body.size > reader->m_limit) {
+            body.too_large = true;
+        } else if (got == asked) {
+            reader->next();
+            return;
         }
-        if (body.size() > k_max_request_body) {
-            too_large = true;
-            body.clear();
-            break;
+        if (body.failed || body.too_large) {
+            body.pieces.clear();
         }
+        reader->finish();
     }
-    return body;
-}
+
+    void finish() {
+        auto done = std::move(m_done);
+        BodyRead body = std::move(m_result);
+        delete this;
+        done(std::move(body));
+    }
+
+    GObjectPtr<GInputStream> m_stream;
+    std::size_t m_limit;
+    std::function<void(BodyRead)> m_done;
+    BodyRead m_result;
+};
+
+class GtkRequestBody final : public RequestBody {
+  public:
+    explicit GtkRequestBody(GObjectPtr<GInputStream> stream) : m_stream(std::move(stream)) {}
+
+    void read(std::size_t limit, std::function<void(BodyRead)> done) override {
+        if (!m_stream) {
+            BodyRead failed;
+            failed.failed = true;
+            done(std::move(failed));
+            return;
+        }
+        (new GtkBodyReader(std::move(m_stream), limit, std::move(done)))->next();
+    }
+
+  private:
+    GObjectPtr<GInputStream> m_stream;
+};
 
 // An answer's body while the web view reads it.
 struct AnswerBody {
@@ -339,7 +388,9 @@ void GtkWindowSystem::on_scheme_request(WebKitURISchemeRequest* request, gpointe
         }
     }
     auto responder = std::make_unique<GtkResponder>(*slot->system, request);
-    incoming.body = read_body(request, incoming.body_too_large);
+    if (GObjectPtr<GInputStream> body(webkit_uri_scheme_request_get_http_body(request)); body) {
+        incoming.body = std::make_unique<GtkRequestBody>(std::move(body));
+    }
     slot->handler(std::move(incoming), std::move(responder));
 }
 

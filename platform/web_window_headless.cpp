@@ -43,11 +43,77 @@ class HeadlessResponder final : public SchemeResponder {
     bool m_answered = false;
 };
 
+// Reads as the real window's body does: never more than one byte past the limit.
+class HeadlessRequestBody final : public RequestBody {
+  public:
+    HeadlessRequestBody(HeadlessWindowSystem& system, SecureBytes bytes, bool endless,
+                        std::shared_future<void> arrives,
+                        std::shared_ptr<std::atomic<std::size_t>> bytes_read)
+        : m_system(system),
+          m_bytes(std::move(bytes)),
+          m_endless(endless),
+          m_arrives(std::move(arrives)),
+          m_bytes_read(std::move(bytes_read)) {}
+
+    void read(std::size_t limit, std::function<void(BodyRead)> done) override {
+        auto take = [limit, bytes = std::move(m_bytes), endless = m_endless, counter = m_bytes_read,
+                     done = std::move(done)]() mutable {
+            BodyRead body;
+            if (endless || bytes.size() > limit) {
+                body.too_large = true;
+                counter->fetch_add(limit == SIZE_MAX ? limit : limit + 1);
+                SecureBytes().swap(bytes);
+            } else {
+                counter->fetch_add(bytes.size());
+                body.size = bytes.size();
+                body.pieces.push_back(std::move(bytes));
+            }
+            done(std::move(body));
+        };
+        if (m_arrives.valid()) {
+            m_system.start_reader([arrives = m_arrives, take = std::move(take)]() mutable {
+                arrives.wait();
+                take();
+            });
+        } else {
+            take();
+        }
+    }
+
+  private:
+    HeadlessWindowSystem& m_system;
+    SecureBytes m_bytes;
+    bool m_endless;
+    std::shared_future<void> m_arrives;
+    std::shared_ptr<std::atomic<std::size_t>> m_bytes_read;
+};
+
 }  // namespace
 
 HeadlessWindowSystem::HeadlessWindowSystem()
     : m_loop_thread(std::this_thread::get_id()),
-      m_dropped(std::make_shared<std::atomic<std::size_t>>(0)) {}
+      m_dropped(std::make_shared<std::atomic<std::size_t>>(0)),
+      m_body_bytes_read(std::make_shared<std::atomic<std::size_t>>(0)) {}
+
+HeadlessWindowSystem::~HeadlessWindowSystem() {
+    std::vector<std::thread> readers;
+    {
+        std::lock_guard lock(m_readers_mutex);
+        readers.swap(m_readers);
+    }
+    for (std::thread& reader : readers) {
+        reader.join();
+    }
+}
+
+void HeadlessWindowSystem::start_reader(std::function<void()> read) {
+    std::lock_guard lock(m_readers_mutex);
+    m_readers.emplace_back(std::move(read));
+}
+
+std::size_t HeadlessWindowSystem::body_bytes_read() const {
+    return m_body_bytes_read->load();
+}
 
 void HeadlessWindowSystem::register_scheme(const std::string& scheme, SchemeHandler handler) {
     m_schemes[scheme] = std::move(handler);
@@ -120,9 +186,12 @@ void HeadlessWindowSystem::send(PageRequest request, std::function<void(SchemeRe
         incoming.path = shared->path;
         incoming.method = shared->method;
         incoming.headers = std::move(shared->headers);
-        incoming.body = std::move(shared->body);
+        if (!shared->body.empty() || shared->body_too_large || shared->body_arrives.valid()) {
+            incoming.body = std::make_unique<HeadlessRequestBody>(
+                *this, std::move(shared->body), shared->body_too_large,
+                std::move(shared->body_arrives), m_body_bytes_read);
+        }
         incoming.window_label = shared->window_label;
-        incoming.body_too_large = shared->body_too_large;
         if (HeadlessWindow* w = window(shared->window_label)) {
             incoming.page_uri = w->page_uri();
         }

@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <future>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -64,7 +65,10 @@ class HeadlessWindowSystem final : public WindowSystem {
         std::vector<Header> headers;
         SecureBytes body;
         std::optional<std::string> page_uri;  // defaults to the window's page
-        bool body_too_large = false;          // plays a body past the real window's limit
+        bool body_too_large = false;          // plays a body past any limit the host sets
+        // When valid, the body is still arriving until this is ready; the host's read of it
+        // waits on a thread of its own meanwhile.
+        std::shared_future<void> body_arrives;
     };
     void send(PageRequest request, std::function<void(SchemeResponse)> on_answer,
               std::function<void()> on_dropped = {});
@@ -80,6 +84,16 @@ class HeadlessWindowSystem final : public WindowSystem {
     // How many requests were dropped unanswered so far.
     std::size_t dropped() const;
 
+    // How many body bytes the host has read so far, all requests together.
+    std::size_t body_bytes_read() const;
+
+    ~HeadlessWindowSystem() override;
+    HeadlessWindowSystem(const HeadlessWindowSystem&) = delete;
+    HeadlessWindowSystem& operator=(const HeadlessWindowSystem&) = delete;
+
+    // Runs `read` on a thread that the system joins before it goes.
+    void start_reader(std::function<void()> read);
+
   private:
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -90,6 +104,9 @@ class HeadlessWindowSystem final : public WindowSystem {
     std::map<std::string, SchemeHandler> m_schemes;
     std::map<std::string, std::unique_ptr<HeadlessWindow>, std::less<>> m_windows;
     std::shared_ptr<std::atomic<std::size_t>> m_dropped;
+    std::shared_ptr<std::atomic<std::size_t>> m_body_bytes_read;
+    std::mutex m_readers_mutex;
+    std::vector<std::thread> m_readers;
 };
 
 }  // namespace qb::platform

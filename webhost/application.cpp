@@ -1,13 +1,36 @@
 #include "webhost/application.hpp"
 
 #include <algorithm>
+#include <deque>
+#include <mutex>
 
 #include "base/hex.hpp"
 #include "platform/random.hpp"
+#include "webhost/args.hpp"
 #include "webhost/core_plugins.hpp"
 
 namespace qb::webhost {
+
+// The calls whose bodies are being read, shared with the reads and parses in flight, which may
+// end after the application has gone.
+struct CallIntake {
+    struct Ready {
+        bool in_order = true;
+        std::shared_ptr<Call> call;  // null: refused while it was read
+        App::CallStep step;
+    };
+
+    std::mutex mutex;
+    App* app = nullptr;  // null once the application is gone
+    std::map<std::uint64_t, Ready> ready;
+    // The calls that run in order, by arrival; the main thread's alone.
+    std::deque<std::uint64_t> order;
+    std::uint64_t next_ticket = 0;
+};
+
 namespace {
+
+constexpr std::string_view k_body_too_large = "the call's body is too large";
 
 constexpr std::size_t k_invoke_key_bytes = 32;
 constexpr std::size_t k_max_command_name = 256;
@@ -38,7 +61,8 @@ bool same_secret(std::string_view a, std::string_view b) {
     return difference == 0;
 }
 
-// The command name from the call's path ("/" + percent-encoded name). Empty when malformed.
+// The command name from the call's path ("/" + percent-encoded name). Empty when malformed or
+// longer than any name a command has.
 std::string command_from_path(std::string_view path) {
     if (!path.starts_with('/')) {
         return {};
@@ -59,9 +83,8 @@ std::string command_from_path(std::string_view path) {
             c = static_cast<char>(high * 16 + low);
             i += 2;
         }
-        if (static_cast<unsigned char>(c) < 0x21 || static_cast<unsigned char>(c) > 0x7E) {
-            return {};
-        }
+        // Any byte may stand in a name: a name that the application does not list, a listed one
+        // with a blank or a zero byte after it among them, is not found.
         name += c;
         if (name.size() > k_max_command_name) {
             return {};
@@ -83,6 +106,62 @@ class CorsResponder final : public platform::SchemeResponder {
   private:
     std::unique_ptr<platform::SchemeResponder> m_inner;
 };
+
+SecureBytes join(platform::BodyRead body) {
+    if (body.pieces.size() == 1) {
+        return std::move(body.pieces.front());
+    }
+    SecureBytes whole;
+    whole.reserve(body.size);
+    for (SecureBytes& piece : body.pieces) {
+        whole.insert(whole.end(), piece.begin(), piece.end());
+        SecureBytes().swap(piece);
+    }
+    return whole;
+}
+
+// Main thread: runs every call whose turn has come.
+void run_ready(CallIntake& intake) {
+    std::vector<CallIntake::Ready> due;
+    App* app = nullptr;
+    {
+        std::lock_guard lock(intake.mutex);
+        app = intake.app;
+        for (auto it = intake.ready.begin(); it != intake.ready.end();) {
+            if (!it->second.in_order) {
+                due.push_back(std::move(it->second));
+                it = intake.ready.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        while (!intake.order.empty()) {
+            const auto next = intake.ready.find(intake.order.front());
+            if (next == intake.ready.end()) {
+                break;
+            }
+            due.push_back(std::move(next->second));
+            intake.ready.erase(next);
+            intake.order.pop_front();
+        }
+    }
+    for (CallIntake::Ready& entry : due) {
+        if (app != nullptr && entry.call && !entry.call->answered()) {
+            entry.step(*app, *entry.call);
+        }
+    }
+}
+
+// Any thread: the call's turn may have come.
+void hand_back(const std::shared_ptr<CallIntake>& intake, std::uint64_t ticket,
+               CallIntake::Ready entry) {
+    std::lock_guard lock(intake->mutex);
+    if (intake->app == nullptr) {
+        return;
+    }
+    intake->ready.emplace(ticket, std::move(entry));
+    intake->app->post_to_main([intake] { run_ready(*intake); });
+}
 
 bool is_local_page(const platform::SchemeRequest& request) {
     const std::string prefix = std::string(k_local_origin) + "/";
@@ -111,8 +190,9 @@ Builder& Builder::setup(SetupStep step) {
     return *this;
 }
 
-Builder& Builder::invoke_handler(CommandHandler handler) {
+Builder& Builder::invoke_handler(CommandHandler handler, CommandLookup lookup) {
     m_handler = std::move(handler);
+    m_lookup = std::move(lookup);
     return *this;
 }
 
@@ -129,7 +209,7 @@ Result<std::unique_ptr<App>> Builder::build(Context context,
     QB_TRY_ASSIGN(std::unique_ptr<platform::WindowSystem> system, make_system());
     std::unique_ptr<App> app(new App(std::move(context), std::move(system), m_invoke_key,
                                      std::move(m_plugins), make_core_plugins(), std::move(m_setup),
-                                     std::move(m_handler), m_states));
+                                     std::move(m_handler), std::move(m_lookup), m_states));
     for (const auto& plugin : app->m_plugins) {
         if (plugin.setup) {
             if (auto done = plugin.setup(*app); !done) {
@@ -142,7 +222,7 @@ Result<std::unique_ptr<App>> Builder::build(Context context,
 
 App::App(Context context, std::unique_ptr<platform::WindowSystem> system, std::string invoke_key,
          std::vector<Plugin> plugins, std::map<std::string, Plugin> core_plugins, SetupStep setup,
-         CommandHandler handler, std::shared_ptr<StateRegistry> states)
+         CommandHandler handler, CommandLookup lookup, std::shared_ptr<StateRegistry> states)
     : m_context(std::move(context)),
       m_system(std::move(system)),
       m_invoke_key(std::move(invoke_key)),
@@ -150,8 +230,11 @@ App::App(Context context, std::unique_ptr<platform::WindowSystem> system, std::s
       m_core_plugins(core_plugins.begin(), core_plugins.end()),
       m_setup(std::move(setup)),
       m_handler(std::move(handler)),
+      m_lookup(std::move(lookup)),
+      m_intake(std::make_shared<CallIntake>()),
       m_states(*states),
       m_state_storage(std::move(states)) {
+    m_intake->app = this;
     m_system->register_scheme(std::string(k_asset_scheme),
                               [this](const platform::SchemeRequest& request,
                                      std::unique_ptr<platform::SchemeResponder> responder) {
@@ -167,6 +250,7 @@ App::App(Context context, std::unique_ptr<platform::WindowSystem> system, std::s
 // Plugins go before the window system: a plugin that still holds an unanswered call answers it
 // through the system's loop.
 App::~App() {
+    close_intake();
     m_windows.clear();
     m_plugins.clear();
     m_core_plugins.clear();
@@ -174,8 +258,58 @@ App::~App() {
 }
 
 void App::shut_down() {
+    close_intake();
     m_windows.clear();
     m_system.reset();
+}
+
+void App::close_intake() {
+    std::map<std::uint64_t, CallIntake::Ready> waiting;
+    {
+        std::lock_guard lock(m_intake->mutex);
+        m_intake->app = nullptr;
+        waiting.swap(m_intake->ready);
+    }
+    // Each call left answers as it goes, while the window system is still there to take it.
+}
+
+void App::take_call(Call call, std::unique_ptr<platform::RequestBody> body, std::size_t limit,
+                    bool in_order, bool parse, std::string too_large, bool step_refuses,
+                    CallStep step) {
+    const std::uint64_t ticket = m_intake->next_ticket++;
+    if (in_order) {
+        std::lock_guard lock(m_intake->mutex);
+        m_intake->order.push_back(ticket);
+    }
+    auto shared = std::make_shared<Call>(std::move(call));
+    auto arrived = [intake = m_intake, ticket, in_order, parse, too_large = std::move(too_large),
+                    step_refuses, step = std::move(step), shared](platform::BodyRead read) mutable {
+        auto taken = std::make_shared<platform::BodyRead>(std::move(read));
+        AsyncRuntime::instance().spawn([intake, ticket, in_order, parse, too_large, step_refuses,
+                                        step, shared, taken]() mutable {
+            if (taken->too_large && step_refuses) {
+                shared->refuse_arguments(too_large);
+                hand_back(intake, ticket, {in_order, std::move(shared), std::move(step)});
+                return;
+            }
+            if (taken->too_large || taken->failed) {
+                shared->reject_text(taken->too_large ? too_large
+                                                     : "the call's body could not be read");
+                hand_back(intake, ticket, {in_order, nullptr, {}});
+                return;
+            }
+            shared->set_payload(join(std::move(*taken)));
+            if (parse) {
+                static_cast<void>(shared->args());
+            }
+            hand_back(intake, ticket, {in_order, std::move(shared), std::move(step)});
+        });
+    };
+    if (body) {
+        body->read(limit, std::move(arrived));
+    } else {
+        arrived(platform::BodyRead{});
+    }
 }
 
 std::shared_ptr<Window> App::window(std::string_view label) const {
@@ -258,11 +392,6 @@ void App::handle_ipc(platform::SchemeRequest request,
         return;
     }
     auto responder = std::make_unique<CorsResponder>(std::move(raw_responder));
-    if (request.body_too_large) {
-        Call(std::string("(too large)"), PayloadKind::Bytes, {}, nullptr, std::move(responder))
-            .reject_text("the call's body is too large");
-        return;
-    }
     std::string name = command_from_path(request.path);
     const std::string* type = find_header(request.headers, "Content-Type");
     const PayloadKind kind = (type != nullptr && type->starts_with("application/octet-stream"))
@@ -271,26 +400,42 @@ void App::handle_ipc(platform::SchemeRequest request,
     std::shared_ptr<Window> window =
         request.window_label.empty() ? nullptr : this->window(request.window_label);
     const bool local = is_local_page(request);
+    // Every refusal below needs only the request's head: its body stays unread.
     if (name.empty()) {
-        Call(std::string("(unnamed)"), kind, std::move(request.body), window, std::move(responder))
+        Call(std::string("(unnamed)"), kind, {}, window, std::move(responder))
             .reject_text("the call names no valid command");
         return;
     }
     if (!name.starts_with("plugin:")) {
-        Call call(std::move(name), kind, std::move(request.body), window, std::move(responder));
+        Call call(std::move(name), kind, {}, window, std::move(responder));
         if (!local) {
             call.reject_text("command " + call.name() + " is not allowed from this page");
             return;
         }
-        if (!m_handler || !m_handler(*this, call)) {
-            call.reject_text("command " + call.name() + " not found");
+        CommandIntake intake{k_max_call_body, true};
+        std::string too_large(k_body_too_large);
+        const bool listed = m_handler && m_lookup;
+        if (listed) {
+            const auto found = m_lookup(call.name());
+            if (!found) {
+                call.reject_text("command " + call.name() + " not found");
+                return;
+            }
+            intake = *found;
+            too_large = arguments_too_large_error(call.name(), intake.max_arguments);
         }
+        take_call(std::move(call), std::move(request.body), intake.max_arguments, intake.in_order,
+                  kind == PayloadKind::JsonObject, std::move(too_large), listed,
+                  [](App& app, Call& taken) {
+                      if (!app.m_handler || !app.m_handler(app, taken)) {
+                          taken.reject_text("command " + taken.name() + " not found");
+                      }
+                  });
         return;
     }
     const std::string label = window ? window->label() : std::string();
     PermissionDecision decision = check_command(m_context.permissions, name, label, local);
-    Call call(std::move(name), kind, std::move(request.body), window, std::move(responder),
-              std::move(decision.scopes));
+    Call call(std::move(name), kind, {}, window, std::move(responder), std::move(decision.scopes));
     if (!decision.allowed) {
         call.reject_text(call.name() + " not allowed");
         return;
@@ -300,9 +445,14 @@ void App::handle_ipc(platform::SchemeRequest request,
         call.reject_text("plugin " + std::string(call.plugin()) + " not found");
         return;
     }
-    if (!plugin->handler(*this, call)) {
-        call.reject_text("command " + std::string(call.command()) + " not found");
-    }
+    // A plugin reads its payload itself (the vault into wiped buffers of its own), so it is not
+    // parsed here.
+    take_call(std::move(call), std::move(request.body), k_max_call_body, true, false,
+              std::string(k_body_too_large), false, [plugin](App& app, Call& taken) {
+                  if (!plugin->handler(app, taken)) {
+                      taken.reject_text("command " + std::string(taken.command()) + " not found");
+                  }
+              });
 }
 
 }  // namespace qb::webhost

@@ -23,6 +23,10 @@ inline constexpr std::string_view k_asset_scheme = "app";
 inline constexpr std::string_view k_local_origin = "app://localhost";
 inline constexpr std::string_view k_ipc_scheme = "ipc";
 inline constexpr std::string_view k_invoke_key_header = "Qb-Invoke-Key";
+// A call's body past this is not read, whatever the command.
+inline constexpr std::size_t k_max_call_body = std::size_t{64} * 1024 * 1024;
+
+struct CallIntake;
 
 using WindowSystemFactory = std::function<Result<std::unique_ptr<platform::WindowSystem>>()>;
 
@@ -61,11 +65,25 @@ class App {
     // Closes the windows and the web view's context so that its data reaches the disk.
     void shut_down();
 
+    // What runs on the main thread once a call's body is in.
+    using CallStep = std::function<void(App&, Call&)>;
+
   private:
     friend class Builder;
     App(Context context, std::unique_ptr<platform::WindowSystem> system, std::string invoke_key,
         std::vector<Plugin> plugins, std::map<std::string, Plugin> core_plugins, SetupStep setup,
-        CommandHandler handler, std::shared_ptr<StateRegistry> states);
+        CommandHandler handler, CommandLookup lookup, std::shared_ptr<StateRegistry> states);
+
+    // Reads the call's body off the main thread (at most `limit` bytes), parses it there when
+    // `parse` says so, and then runs `step` with the call on the main thread: in the order in
+    // which the calls came when `in_order`, otherwise as soon as it is in. A longer body is
+    // refused with `too_large`, or, when `step_refuses`, handed to `step` unread with that
+    // refusal noted on the call.
+    void take_call(Call call, std::unique_ptr<platform::RequestBody> body, std::size_t limit,
+                   bool in_order, bool parse, std::string too_large, bool step_refuses,
+                   CallStep step);
+    // Lets go of every call still waiting for its turn, answering each.
+    void close_intake();
 
     void on_ready();
     void handle_asset(const platform::SchemeRequest& request,
@@ -82,6 +100,8 @@ class App {
     std::map<std::string, Plugin, std::less<>> m_core_plugins;
     SetupStep m_setup;
     CommandHandler m_handler;
+    CommandLookup m_lookup;
+    std::shared_ptr<CallIntake> m_intake;
     StateRegistry& m_states;
     std::shared_ptr<StateRegistry> m_state_storage;
     std::map<std::string, std::shared_ptr<Window>, std::less<>> m_windows;
@@ -104,7 +124,9 @@ class Builder {
     // A plugin under a name already registered replaces the earlier one and goes to the end.
     Builder& plugin(Plugin plugin);
     Builder& setup(SetupStep step);
-    Builder& invoke_handler(CommandHandler handler);
+    // The application's own commands (names without "plugin:"). Without a lookup every name is
+    // read, up to the general limit, and handed over in order.
+    Builder& invoke_handler(CommandHandler handler, CommandLookup lookup = {});
 
     // Creates the event loop, registers the framework's core plugins, and runs every plugin's
     // setup step in registration order.
@@ -123,6 +145,7 @@ class Builder {
     std::vector<Plugin> m_plugins;
     SetupStep m_setup;
     CommandHandler m_handler;
+    CommandLookup m_lookup;
 };
 
 // The script that every page of the local origin gets first: it holds the invoke key and

@@ -7,6 +7,15 @@ std::string argument_error(std::string_view command, std::string_view key, std::
            + "`: " + std::string(why);
 }
 
+std::string duplicated_key_error(std::string_view command, std::string_view key) {
+    return argument_error(command, key, "the key is given twice");
+}
+
+std::string arguments_too_large_error(std::string_view command, std::size_t limit) {
+    return "invalid arguments of command `" + std::string(command) + "`: longer than the "
+           + std::to_string(limit) + " bytes that the command takes";
+}
+
 Result<const Json*> arg_value(const Json& args, std::string_view command, std::string_view key) {
     if (!args.is_object()) {
         return fail(argument_error(command, key, "the arguments are not a JSON object"));

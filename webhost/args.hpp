@@ -3,6 +3,7 @@
 // from every command before any of the command's own code runs.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,6 +14,11 @@
 namespace qb::webhost {
 
 std::string argument_error(std::string_view command, std::string_view key, std::string_view why);
+// A key that the arguments' object gives more than once.
+std::string duplicated_key_error(std::string_view command, std::string_view key);
+// Arguments longer than the command takes, refused before a byte of them is parsed, so no key
+// can be named.
+std::string arguments_too_large_error(std::string_view command, std::size_t limit);
 
 Result<const Json*> arg_value(const Json& args, std::string_view command, std::string_view key);
 Result<std::string> arg_string(const Json& args, std::string_view command, std::string_view key);

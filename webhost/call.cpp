@@ -1,5 +1,7 @@
 #include "webhost/call.hpp"
 
+#include <set>
+
 namespace qb::webhost {
 namespace {
 
@@ -56,13 +58,33 @@ Result<const Json*> Call::args() {
         if (m_kind != PayloadKind::JsonObject) {
             return fail("command " + m_name + " expects a JSON object of arguments");
         }
-        Json parsed = Json::parse(as_text(m_payload), nullptr, false);
+        // The general reader keeps the last of a key given twice; the first such key of the
+        // top-level object is noted so that commands can refuse the call instead of guessing.
+        std::set<std::string, std::less<>> keys;
+        std::optional<std::string> duplicated;
+        const Json::parser_callback_t note_keys = [&](int depth, Json::parse_event_t event,
+                                                      Json& parsed) {
+            if (depth == 1 && event == Json::parse_event_t::key && !duplicated
+                && !keys.insert(parsed.get<std::string>()).second) {
+                duplicated = parsed.get<std::string>();
+            }
+            return true;
+        };
+        Json parsed = Json::parse(as_text(m_payload), note_keys, false);
         if (parsed.is_discarded() || !parsed.is_object()) {
             return fail("command " + m_name + " expects a JSON object of arguments");
         }
         m_args = std::move(parsed);
+        m_duplicated_key = std::move(duplicated);
     }
     return &*m_args;
+}
+
+void Call::set_payload(SecureBytes payload) {
+    wipe_payload();
+    m_args.reset();
+    m_duplicated_key.reset();
+    m_payload = std::move(payload);
 }
 
 void Call::answer(int status, const char* content_type, SecureBytes body,

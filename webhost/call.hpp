@@ -49,7 +49,27 @@ class Call {
     std::span<const std::byte> payload() const { return m_payload; }
 
     // The payload parsed as a JSON object; fails with the framework's text when it is not one.
+    // The framework parses an application command's payload off the main thread before the
+    // command is handed over, so that this only returns what is already there.
     Result<const Json*> args();
+    // Whether args() has parsed the payload already.
+    bool arguments_parsed() const { return m_args.has_value(); }
+    // The first top-level key that the payload's object gives more than once (the parsed value
+    // keeps the last of them), once args() has parsed it; null when there is none.
+    const std::string* duplicated_key() const {
+        return m_duplicated_key ? &*m_duplicated_key : nullptr;
+    }
+
+    // The payload, once the framework has read it (calls are made before their body is in).
+    void set_payload(SecureBytes payload);
+
+    // Why the arguments were refused unread (they were longer than the command takes), for the
+    // command to answer once the checks that come before its arguments have passed; null when
+    // they were read.
+    const std::string* arguments_refusal() const {
+        return m_arguments_refusal ? &*m_arguments_refusal : nullptr;
+    }
+    void refuse_arguments(std::string why) { m_arguments_refusal = std::move(why); }
 
     // The URL scopes granted with this call (plugin commands only).
     const CallScopes& scopes() const { return m_scopes; }
@@ -78,6 +98,8 @@ class Call {
     PayloadKind m_kind;
     SecureBytes m_payload;
     std::optional<Json> m_args;
+    std::optional<std::string> m_duplicated_key;
+    std::optional<std::string> m_arguments_refusal;
     std::shared_ptr<Window> m_window;
     std::unique_ptr<platform::SchemeResponder> m_responder;
     CallScopes m_scopes;

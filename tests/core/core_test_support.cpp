@@ -85,7 +85,7 @@ std::unique_ptr<HeadlessHarness> start_command_app(
         return nullptr;
     }
     manage(*builder);
-    builder->invoke_handler(app::dispatch_native_command);
+    builder->invoke_handler(app::dispatch_native_command, app::native_command_intake);
     webhost::Context context = minimal_context();
     webhost::WindowConfig other = context.windows.front();
     other.label = "other";

@@ -37,7 +37,8 @@ class BrokerApp {
         m_android->runtime.serve_with(webhost::AsyncRuntime::instance().executor());
         auto builder = webhost::Builder::create();
         EXPECT_TRUE(builder);
-        builder->manage(m_print).manage(m_lan).invoke_handler(app::dispatch_native_command);
+        builder->manage(m_print).manage(m_lan).invoke_handler(app::dispatch_native_command,
+                                                              app::native_command_intake);
         webhost::Context context = testing::minimal_context();
         webhost::WindowConfig other = context.windows.front();
         other.label = "other";
@@ -374,10 +375,18 @@ TEST(PrintLanCommands, a_cancel_on_the_main_thread_retires_on_the_scope_runtime)
               (Reply{200, Json(false)}));
 }
 
+// Waits on the main thread until `count` tasks are queued behind the one running.
+void hold_main_until_queued(testing::HeadlessHarness& harness, std::size_t count) {
+    while (harness.system().queued() < count) {
+        std::this_thread::sleep_for(1ms);
+    }
+}
+
 // Sends `command` from the window "main" from inside a task of the main thread, and queues
-// `then` on the main thread right behind the call, so that `then` runs after the call has been
-// dispatched and before anything that the call's task posts later. The answer comes through the
-// returned future.
+// `then` on the main thread right behind the call's hand-over to its command (which comes once
+// its body is read and parsed), so that `then` runs after the call has been dispatched and
+// before anything that the call's task posts later. The answer comes through the returned
+// future.
 std::future<Reply> send_then(BrokerApp& app, const std::string& command, const Json& args,
                              std::function<void()> then) {
     auto answer = std::make_shared<std::promise<Reply>>();
@@ -398,16 +407,13 @@ std::future<Reply> send_then(BrokerApp& app, const std::string& command, const J
                                    response.body.size());
             answer->set_value(Reply{response.status, Json::parse(text, nullptr, false)});
         });
-        harness.system().post(std::move(then));
+        // Behind the request: waits for the hand-over to be queued, then goes behind it.
+        harness.system().post([&harness, then = std::move(then)]() mutable {
+            hold_main_until_queued(harness, 1);
+            harness.system().post(std::move(then));
+        });
     });
     return future;
-}
-
-// Waits on the main thread until `count` tasks are queued behind the one running.
-void hold_main_until_queued(testing::HeadlessHarness& harness, std::size_t count) {
-    while (harness.system().queued() < count) {
-        std::this_thread::sleep_for(1ms);
-    }
 }
 
 TEST(PrintLanCommands, a_window_destroyed_while_its_foreground_is_asked_is_not_in_front) {

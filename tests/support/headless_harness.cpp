@@ -74,13 +74,15 @@ void HeadlessHarness::on_main(const std::function<void()>& task) {
     finished.wait();
 }
 
-std::optional<Answer> HeadlessHarness::request(platform::HeadlessWindowSystem::PageRequest request,
-                                               std::chrono::milliseconds wait) {
-    // Settled by the answer, or by the host letting go of the call without one: a dropped call
-    // is known to get no answer the moment it is dropped, without waiting out `wait`.
+namespace {
+
+// Settled by the answer, or by the host letting go of the call without one: a dropped call is
+// known to get no answer the moment it is dropped.
+std::future<std::optional<Answer>> send_request(
+    platform::HeadlessWindowSystem& system, platform::HeadlessWindowSystem::PageRequest request) {
     auto answer = std::make_shared<std::promise<std::optional<Answer>>>();
     auto future = answer->get_future();
-    m_system->send(
+    system.send(
         std::move(request),
         [answer](platform::SchemeResponse response) {
             Answer out;
@@ -92,6 +94,14 @@ std::optional<Answer> HeadlessHarness::request(platform::HeadlessWindowSystem::P
             answer->set_value(std::move(out));
         },
         [answer] { answer->set_value(std::nullopt); });
+    return future;
+}
+
+}  // namespace
+
+std::optional<Answer> HeadlessHarness::request(platform::HeadlessWindowSystem::PageRequest request,
+                                               std::chrono::milliseconds wait) {
+    auto future = send_request(*m_system, std::move(request));
     if (future.wait_for(wait) != std::future_status::ready) {
         return std::nullopt;
     }
@@ -101,6 +111,16 @@ std::optional<Answer> HeadlessHarness::request(platform::HeadlessWindowSystem::P
 std::optional<Answer> HeadlessHarness::call(const std::string& command, std::string body,
                                             const CallOptions& options,
                                             std::chrono::milliseconds wait) {
+    auto future = send(command, std::move(body), options);
+    if (future.wait_for(wait) != std::future_status::ready) {
+        return std::nullopt;
+    }
+    return future.get();
+}
+
+std::future<std::optional<Answer>> HeadlessHarness::send(const std::string& command,
+                                                         std::string body,
+                                                         const CallOptions& options) {
     platform::HeadlessWindowSystem::PageRequest request;
     request.window_label = options.window_label;
     request.scheme = "ipc";
@@ -117,7 +137,8 @@ std::optional<Answer> HeadlessHarness::call(const std::string& command, std::str
     request.body.assign(reinterpret_cast<const std::byte*>(body.data()),
                         reinterpret_cast<const std::byte*>(body.data()) + body.size());
     request.page_uri = options.page_uri;
-    return this->request(std::move(request), wait);
+    request.body_arrives = options.body_arrives;
+    return send_request(*m_system, std::move(request));
 }
 
 }  // namespace qb::testing

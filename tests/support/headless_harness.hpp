@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <future>
 #include <optional>
 #include <string>
 #include <thread>
@@ -28,6 +29,8 @@ struct CallOptions {
     std::string method = "POST";
     std::optional<std::string> raw_path;  // default: "/" + the encoded command
     std::vector<platform::Header> extra_headers;
+    // When valid, the body is still arriving until this is ready.
+    std::shared_future<void> body_arrives;
 };
 
 // Percent-encodes a command name as the page's bridge script does.
@@ -55,6 +58,10 @@ class HeadlessHarness {
     std::optional<Answer> call(const std::string& command, std::string body = "{}",
                                const CallOptions& options = {},
                                std::chrono::milliseconds wait = std::chrono::seconds(10));
+
+    // Sends one call and returns at once; the future settles as call()'s answer does.
+    std::future<std::optional<Answer>> send(const std::string& command, std::string body = "{}",
+                                            const CallOptions& options = {});
 
     // A raw request to any scheme (assets, say).
     std::optional<Answer> request(platform::HeadlessWindowSystem::PageRequest request,

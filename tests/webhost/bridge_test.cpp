@@ -131,7 +131,7 @@ TEST_F(BridgeFixture, each_refusal_is_answered_before_the_plugin_runs) {
         {"control byte in the name",
          "",
          {.raw_path = std::string("/native%0Aecho")},
-         "\"the call names no valid command\""},
+         "\"command native\\necho not found\""},
         {"over-long name",
          "",
          {.raw_path = "/" + std::string(300, 'n')},
@@ -237,6 +237,69 @@ TEST_F(BridgeFixture, a_body_past_the_limit_is_refused_only_to_a_caller_with_the
     EXPECT_NE(std::find(refused->headers.begin(), refused->headers.end(), cors),
               refused->headers.end());
     EXPECT_EQ(echo_calls.load(), 0);
+}
+
+// An application whose one command, "native_probe", says what it was handed.
+struct IntakeFixture : ::testing::Test {
+    void SetUp() override {
+        auto builder = webhost::Builder::create();
+        ASSERT_TRUE(builder);
+        builder->invoke_handler(
+            [](webhost::App& app, webhost::Call& call) {
+                const bool parsed = call.arguments_parsed();
+                auto args = call.args();
+                call.resolve(webhost::Json{{"parsed", parsed},
+                                           {"main", app.window_system().on_main_thread()},
+                                           {"args", args ? **args : webhost::Json()}});
+                return true;
+            },
+            [](std::string_view name) -> std::optional<webhost::CommandIntake> {
+                if (name == "native_probe") {
+                    return webhost::CommandIntake{1024, true};
+                }
+                return std::nullopt;
+            });
+        harness = std::make_unique<HeadlessHarness>(*builder, testing::minimal_context());
+        ASSERT_TRUE(harness->ok());
+    }
+
+    std::unique_ptr<HeadlessHarness> harness;
+};
+
+TEST_F(IntakeFixture, the_command_gets_its_arguments_parsed_before_it_runs_on_the_main_thread) {
+    auto answer = harness->call("native_probe", R"({"a":[1,2]})");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(webhost::Json::parse(answer->body),
+              webhost::Json::parse(R"({"parsed":true,"main":true,"args":{"a":[1,2]}})"));
+}
+
+// Refusals that the request's head decides leave its body unread.
+TEST_F(IntakeFixture, a_call_refused_from_its_head_is_not_read) {
+    const std::string body = R"({"a":")" + std::string(512, 'x') + R"("})";
+    struct Case {
+        const char* label;
+        std::string command;
+        CallOptions options;
+        bool answered;
+    };
+    const std::vector<Case> cases = {
+        {"wrong key", "native_probe", {.invoke_key = std::string(64, 'a')}, false},
+        {"not listed", "native_other", {}, true},
+        {"another origin", "native_probe", {.page_uri = std::string("https://x.example/")}, true},
+        {"plugin not allowed", "plugin:ghost|call", {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::size_t read_before = harness->system().body_bytes_read();
+        auto answer = harness->call(c.command, body, c.options);
+        EXPECT_EQ(answer.has_value(), c.answered);
+        EXPECT_EQ(harness->system().body_bytes_read(), read_before);
+    }
+    const std::size_t read_before = harness->system().body_bytes_read();
+    auto read = harness->call("native_probe", body);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->status, 200);
+    EXPECT_EQ(harness->system().body_bytes_read(), read_before + body.size());
 }
 
 TEST(BridgeScript, holds_the_key_and_offers_invoke) {

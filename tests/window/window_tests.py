@@ -672,8 +672,48 @@ def case_print_and_lan_commands(runner):
     assert out["lanCancel"] == {"ok": False}, out["lanCancel"]
 
 
+def case_large_calls_leave_the_bridge_free(runner):
+    """Arguments past what a command takes are refused, and a large call holds up no other."""
+    script = page_script("""
+  if (location.pathname !== "/index.html") return;
+  window.addEventListener("load", async function () {
+    await wait(300);
+    var ask = function (command, args) {
+      return window.__QB_HOST__.invoke(command, args).then(
+        function (value) { return { ok: value }; }, function (error) { return { error: error }; });
+    };
+    var out = {};
+    out.largeExtra = await ask("native_file_capabilities", { extra: "A".repeat(1024 * 1024) });
+    out.trailingBlank = await ask("native_file_capabilities ", {});
+    out.trailingZero = await ask("native_file_capabilities\\u0000", {});
+    var order = [];
+    var commit = ask("native_commit_save", { operationId: "6f1c2a52-3c4e-4b7a-9d2e-1a2b3c4d5e6f",
+      generation: "1", ticket: "t", contentBase64: "A".repeat(40 * 1024 * 1024) })
+      .then(function (answer) { order.push("commit"); return answer; });
+    var small = ask("native_file_capabilities", {})
+      .then(function (answer) { order.push("small"); return answer; });
+    out.commit = await commit;
+    out.small = await small;
+    out.order = order;
+    await report(out);
+    await report({ quit: true });
+  });
+""")
+    reports, status, _ = runner.launch(script, os.path.join(runner.home, "large-calls"), timeout_ms=90000)
+    assert status == 0, "exit status %s" % status
+    out = reports[0]
+    assert out["largeExtra"] == {"error": "invalid arguments of command `native_file_capabilities`: "
+                                          "longer than the 65536 bytes that the command takes"}, out["largeExtra"]
+    assert out["trailingBlank"] == {"error": "command native_file_capabilities  not found"}, out["trailingBlank"]
+    assert out["trailingZero"] == {"error": "command native_file_capabilities\u0000 not found"}, out["trailingZero"]
+    assert "error" in out["commit"] and not out["commit"]["error"].startswith("invalid argument"), out["commit"]
+    assert out["small"]["ok"]["platform"] == "windows", out["small"]
+    assert out["order"] == ["small", "commit"], out["order"]
+
+
 CASES = {
     "boot": case_boot,
+    "large_calls_leave_the_bridge_free": case_large_calls_leave_the_bridge_free,
     "export_and_share_are_switched_off": case_export_and_share_are_switched_off,
     "outdated_engine": case_outdated_engine,
     "local_storage_survives_a_restart": case_local_storage_survives_a_restart,
