@@ -183,7 +183,7 @@ asio::awaitable<ExportResult<OrderedJson>> native_export_prepare(
     }
     {
         auto locked = op->state.lock();
-        if (!locked || (*locked)->phase != ExportPhase::Reserved) {
+        if (!locked || !(*locked)->can_prepare()) {
             co_return fail(op->flagged(invalid_request()));
         }
     }
@@ -199,7 +199,7 @@ asio::awaitable<ExportResult<OrderedJson>> native_export_prepare(
         // The phase and the currency are tested again in the hold that commits, so that a cancel
         // or the deadline cannot be overwritten.
         auto locked = op->state.lock();
-        if (!locked || (*locked)->phase != ExportPhase::Reserved) {
+        if (!locked || !(*locked)->can_prepare()) {
             co_return fail(op->flagged(invalid_request()));
         }
         if (!broker.is_current(*op)) {

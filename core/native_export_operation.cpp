@@ -2,6 +2,10 @@
 
 namespace qb::core {
 
+bool ExportOperationState::can_prepare() const {
+    return phase == ExportPhase::Reserved && !presented;
+}
+
 void ExportOperationState::start_preparing(CheckedContent content) {
     prepared = std::move(content);
     phase = ExportPhase::Preparing;

@@ -35,6 +35,8 @@ struct ExportOperationState {
     bool document_visible = true;
     ExportPhase phase = ExportPhase::Reserved;
 
+    // Reserved, so never presented: the content may be handed over.
+    bool can_prepare() const;
     // Reserved to preparing: the checked content is kept for the reports to match.
     void start_preparing(CheckedContent content);
     // Prepared and not yet presented, holding exactly `given` as its ticket.

@@ -248,7 +248,7 @@ asio::awaitable<ShareResult<OrderedJson>> native_share_prepare(const webhost::Wi
         if (!locked) {
             co_return fail(plain(ExportCode::InvalidResponse));
         }
-        if ((*locked)->phase != ExportPhase::Reserved) {
+        if (!(*locked)->can_prepare()) {
             co_return fail(share_error_from(export_error(ExportCode::Busy), op.get()));
         }
     }

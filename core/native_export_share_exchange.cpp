@@ -61,7 +61,7 @@ ExportResult<void> commit_share_step(NativeExportBroker& broker, const ExportOpe
         return fail(export_error(ExportCode::Expired));
     }
     if (commit.kind == ShareCommit::Kind::Prepare) {
-        if (s.phase != ExportPhase::Reserved || s.presented) {
+        if (!s.can_prepare()) {
             return fail(export_error(ExportCode::Busy));
         }
         s.start_preparing(commit.content);
