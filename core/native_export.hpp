@@ -5,7 +5,7 @@
 //
 // On this platform export and share are switched off: mode off, both switches clear, no system
 // channel and no system clock. The broker's constructor fixes those values; only the test build's
-// library (tests/support) defines the constructor that takes others.
+// library (tests/export) defines the constructor that takes others.
 #pragma once
 
 #include <asio/any_io_executor.hpp>
@@ -34,6 +34,10 @@ inline constexpr std::chrono::seconds k_export_retire_limit{5};
 // by a file descriptor, and a system clock that must be non-zero and fit in signed 64 bits), or
 // none.
 enum class ExportMode : std::uint8_t { Full = 0, CsvOnly = 1, Off = 2 };
+
+// Whether a command on an existing operation needs its family's switch: status and cancel work
+// whatever the switches, so that an operation can always be observed and ended.
+enum class SwitchGate : std::uint8_t { Checked, Skipped };
 
 // The switches as the system side gives them: mode 0 full, 1 CSV only, any other value off.
 struct ExportSwitches {

@@ -17,9 +17,6 @@ ExportError invalid_response() {
     return export_error(ExportCode::InvalidResponse);
 }
 
-// Whether a command on an existing operation needs the export switch.
-enum class Gate : std::uint8_t { Checked, Skipped };
-
 OrderedJson receipt_head(const UuidBytes& operation_id, const UuidBytes& generation) {
     OrderedJson receipt = OrderedJson::object();
     receipt["version"] = version_number(RecordVersion::Export);
@@ -64,10 +61,10 @@ ExportResult<void> check_export_version(NativeExportBroker& broker, std::uint8_t
 // operation's claim, which the command holds to its end.
 ExportResult<ExportClaim> start_keyed(const webhost::Window& window, NativeExportBroker& broker,
                                       std::uint8_t version, const std::string& operation_id,
-                                      const std::string& generation, Gate gate) {
+                                      const std::string& generation, SwitchGate gate) {
     QB_TRY(ensure_export_main_window(window));
     QB_TRY(check_export_version(broker, version, operation_id, generation));
-    if (gate == Gate::Checked) {
+    if (gate == SwitchGate::Checked) {
         QB_TRY(broker.ensure_export_enabled());
     }
     QB_TRY_ASSIGN(const ExportOperationRef op,
@@ -175,8 +172,8 @@ asio::awaitable<ExportResult<OrderedJson>> native_export_begin(const webhost::Wi
 asio::awaitable<ExportResult<OrderedJson>> native_export_prepare(
     const webhost::Window& window, NativeExportBroker& broker, std::uint8_t version,
     std::string operation_id, std::string generation, std::string_view content_base64) {
-    QB_CO_TRY_ASSIGN(const ExportClaim claim,
-                     start_keyed(window, broker, version, operation_id, generation, Gate::Checked));
+    QB_CO_TRY_ASSIGN(const ExportClaim claim, start_keyed(window, broker, version, operation_id,
+                                                          generation, SwitchGate::Checked));
     const ExportOperationRef& op = claim.op();
     if (!broker.is_current(*op)) {
         co_return fail(expired_now(broker, op));
@@ -229,8 +226,8 @@ asio::awaitable<ExportResult<OrderedJson>> native_export_status(const webhost::W
                                                                 std::uint8_t version,
                                                                 std::string operation_id,
                                                                 std::string generation) {
-    QB_CO_TRY_ASSIGN(const ExportClaim claim,
-                     start_keyed(window, broker, version, operation_id, generation, Gate::Skipped));
+    QB_CO_TRY_ASSIGN(const ExportClaim claim, start_keyed(window, broker, version, operation_id,
+                                                          generation, SwitchGate::Skipped));
     const ExportOperationRef& op = claim.op();
     if (!broker.is_current(*op)) {
         if (op->active.load()) {
@@ -259,8 +256,8 @@ asio::awaitable<ExportResult<OrderedJson>> native_export_status(const webhost::W
 asio::awaitable<ExportResult<OrderedJson>> native_export_present(
     const webhost::Window& window, NativeExportBroker& broker, std::uint8_t version,
     std::string operation_id, std::string generation, std::string ticket_text) {
-    QB_CO_TRY_ASSIGN(const ExportClaim claim,
-                     start_keyed(window, broker, version, operation_id, generation, Gate::Checked));
+    QB_CO_TRY_ASSIGN(const ExportClaim claim, start_keyed(window, broker, version, operation_id,
+                                                          generation, SwitchGate::Checked));
     const ExportOperationRef& op = claim.op();
     const auto ticket_bytes = parse_export_family_id(ticket_text);
     if (!ticket_bytes) {

@@ -9,9 +9,6 @@ namespace {
 
 using webhost::OrderedJson;
 
-// Whether a command on an existing operation needs the share switch.
-enum class Gate : std::uint8_t { Checked, Skipped };
-
 ShareError plain(ExportCode code, bool may_have_shared = false) {
     return share_error_from(export_error(code, may_have_shared));
 }
@@ -91,12 +88,12 @@ ShareResult<OrderedJson> status_answer(NativeExportBroker& broker, const ExportO
 // then the operation's claim, which the command holds to its end.
 ShareResult<ExportClaim> start_keyed(const webhost::Window& window, NativeExportBroker& broker,
                                      std::uint8_t version, const std::string& operation_id,
-                                     const std::string& generation, Gate gate) {
+                                     const std::string& generation, SwitchGate gate) {
     if (auto guard = ensure_export_main_window(window); !guard) {
         return fail(share_error_from(guard.error()));
     }
     QB_TRY(share_version_check(broker, version, &operation_id, &generation));
-    if (gate == Gate::Checked) {
+    if (gate == SwitchGate::Checked) {
         if (auto enabled = broker.ensure_share_enabled(); !enabled) {
             return fail(share_error_from(enabled.error()));
         }
@@ -238,7 +235,7 @@ asio::awaitable<ShareResult<OrderedJson>> native_share_prepare(const webhost::Wi
                                                                SharePrepareRequest request) {
     QB_CO_TRY_ASSIGN(const ExportClaim claim,
                      start_keyed(window, broker, request.version, request.operation_id,
-                                 request.generation, Gate::Checked));
+                                 request.generation, SwitchGate::Checked));
     const ExportOperationRef& op = claim.op();
     if (auto current = check_share_current(broker, *op); !current) {
         co_return fail(after_exchange(broker, op, current.error()));
@@ -288,7 +285,7 @@ asio::awaitable<ShareResult<OrderedJson>> native_share_status(const webhost::Win
                                                               ShareKeyRequest request) {
     QB_CO_TRY_ASSIGN(const ExportClaim claim,
                      start_keyed(window, broker, request.version, request.operation_id,
-                                 request.generation, Gate::Skipped));
+                                 request.generation, SwitchGate::Skipped));
     const ExportOperationRef& op = claim.op();
     if (!broker.is_current(*op)) {
         if (op->active.load()) {
@@ -317,7 +314,7 @@ asio::awaitable<ShareResult<OrderedJson>> native_share_present(const webhost::Wi
                                                                SharePresentRequest request) {
     QB_CO_TRY_ASSIGN(const ExportClaim claim,
                      start_keyed(window, broker, request.version, request.operation_id,
-                                 request.generation, Gate::Checked));
+                                 request.generation, SwitchGate::Checked));
     const ExportOperationRef& op = claim.op();
     const auto ticket_bytes = parse_export_family_id(request.ticket);
     if (!ticket_bytes) {
