@@ -250,6 +250,7 @@ std::uint64_t NativeExportBroker::remaining_ms(const ExportOperation& op) {
 }
 
 void NativeExportBroker::retire(const ExportOperationRef& op, ExportPhase reason) {
+    // Stopped before the lock is taken, so that the waits on it end while a holder works.
     op->stop();
     if (auto state = op->state.lock()) {
         ExportOperationState& s = **state;

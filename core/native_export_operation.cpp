@@ -39,8 +39,9 @@ void ExportOperation::enter_final(ExportOperationState& s, ExportPhase phase) {
 }
 
 void ExportOperation::stop() {
-    active.store(false);
-    cancel_sender->send_cancel();
+    if (active.exchange(false)) {
+        cancel_sender->send_cancel();
+    }
 }
 
 ExportResult<SystemKey> ExportOperation::recorded_key() {

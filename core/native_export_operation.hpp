@@ -66,7 +66,7 @@ class ExportOperation {
 
     // The one way into a final phase, with the operation's lock held as `s`.
     void enter_final(ExportOperationState& s, ExportPhase phase);
-    // Inactive, and its deadline watcher and every wait on it end.
+    // Inactive, and its deadline watcher and every wait on it end; the cancel goes out once.
     void stop();
 
     // The key is recorded once from the system side's reservation and never changed afterwards.
