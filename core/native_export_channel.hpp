@@ -105,7 +105,10 @@ using ExportCallOutcome = std::variant<ExportReply, ExportError>;
 // A share reply is one JSON text.
 using ShareCallOutcome = std::variant<std::string, ExportError>;
 
-// State 3 ready, 0 unsupported, 4 unavailable, anything else busy; valid must be 1.
+// The availability states that are not busy: any other value is.
+enum class AvailabilityState : std::uint8_t { Unsupported = 0, Ready = 3, Unavailable = 4 };
+
+// `state` an AvailabilityState or busy; valid must be 1.
 struct ExportAvailability {
     std::uint8_t state = 0;
     std::uint8_t valid = 0;

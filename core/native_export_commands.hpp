@@ -1,12 +1,12 @@
 // The export commands: the page asks what export can do, begins an operation for one document
 // and receives its key, hands over the content, polls the status until the system side reports
-// the document prepared with a ticket, presents the ticket, and may cancel at any time. Every
-// failure is an ExportError.
+// the document prepared with a ticket, presents the ticket, and may cancel at any time. Each
+// reads the page's arguments and hands them to the broker and the operation; every failure is
+// an ExportError.
 #pragma once
 
 #include <asio/awaitable.hpp>
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "core/native_export.hpp"
@@ -15,28 +15,22 @@
 
 namespace qb::core {
 
-// Checks a mode 0 status report against the operation and applies it (the operation's lock is
-// held while it takes the broker's).
-ExportResult<void> check_export_status_report(const ExportBroker& broker,
-                                              const ExportOperationRef& op,
-                                              const ExportStatusReport& report);
-
 ExportResult<webhost::OrderedJson> native_export_capabilities(const webhost::Window& window,
-                                                              const NativeExportBroker& state);
+                                                              NativeExportBroker& broker);
 asio::awaitable<ExportResult<webhost::OrderedJson>> native_export_begin(
-    const webhost::Window& window, const NativeExportBroker& state, std::uint8_t version,
+    const webhost::Window& window, NativeExportBroker& broker, std::uint8_t version,
     std::string operation_id, ExportDocument document);
 asio::awaitable<ExportResult<webhost::OrderedJson>> native_export_prepare(
-    const webhost::Window& window, const NativeExportBroker& state, std::uint8_t version,
+    const webhost::Window& window, NativeExportBroker& broker, std::uint8_t version,
     std::string operation_id, std::string generation, std::string_view content_base64);
 asio::awaitable<ExportResult<webhost::OrderedJson>> native_export_status(
-    const webhost::Window& window, const NativeExportBroker& state, std::uint8_t version,
+    const webhost::Window& window, NativeExportBroker& broker, std::uint8_t version,
     std::string operation_id, std::string generation);
 asio::awaitable<ExportResult<webhost::OrderedJson>> native_export_present(
-    const webhost::Window& window, const NativeExportBroker& state, std::uint8_t version,
+    const webhost::Window& window, NativeExportBroker& broker, std::uint8_t version,
     std::string operation_id, std::string generation, std::string ticket);
 ExportResult<webhost::OrderedJson> native_export_cancel(const webhost::Window& window,
-                                                        const NativeExportBroker& state,
+                                                        NativeExportBroker& broker,
                                                         std::uint8_t version,
                                                         const std::string& operation_id,
                                                         const std::string& generation);

@@ -68,7 +68,7 @@ ExportError export_error_for_wait_failure(WaitFailure failure) {
 
 webhost::Json to_json(const ShareError& error) {
     webhost::Json json = webhost::Json::object();
-    json["version"] = 1;
+    json["version"] = version_number(RecordVersion::Share);
     json["family"] = "share";
     json["code"] = export_code_name(error.code);
     json["message"] = share_message(error.code);

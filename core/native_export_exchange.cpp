@@ -1,10 +1,35 @@
 #include "core/native_export_exchange.hpp"
 
-namespace qb::core {
+#include "core/native_export_replies.hpp"
 
-asio::awaitable<ExportResult<void>> query_export_availability(const ExportBroker& broker,
+namespace qb::core {
+namespace {
+
+// A reply that nobody took: a reservation of the broker's form still names the key, so that the
+// retire can release it.
+void late_export_reply(const std::weak_ptr<NativeExportBroker>& weak_broker,
+                       const std::weak_ptr<ExportOperation>& weak_op, ExportCallOutcome outcome) {
+    auto broker = weak_broker.lock();
+    auto op = weak_op.lock();
+    if (!broker || !op) {
+        return;
+    }
+    if (const auto* reply = std::get_if<ExportReply>(&outcome)) {
+        if (const ExportKeyTexts* key = reserved_key(broker->mode, *reply)) {
+            if (auto parsed = parse_system_key(key->operation_id, key->generation);
+                parsed && parsed->operation_id == op->operation_id) {
+                static_cast<void>(op->record_key(*parsed));
+            }
+        }
+    }
+    broker->retire(op, ExportPhase::Cancelled);
+}
+
+}  // namespace
+
+asio::awaitable<ExportResult<void>> query_export_availability(NativeExportBroker& broker,
                                                               const ExportOperationRef& op) {
-    auto channel = system_channel(*broker);
+    auto channel = broker.system_channel();
     if (!channel) {
         co_return fail(channel.error());
     }
@@ -26,16 +51,43 @@ asio::awaitable<ExportResult<void>> query_export_availability(const ExportBroker
     if (answer.valid != 1) {
         co_return fail(export_error(ExportCode::InvalidResponse));
     }
-    switch (answer.state) {
-        case 3:
+    switch (static_cast<AvailabilityState>(answer.state)) {
+        case AvailabilityState::Ready:
             co_return ExportResult<void>();
-        case 0:
+        case AvailabilityState::Unsupported:
             co_return fail(export_error(ExportCode::Unsupported));
-        case 4:
+        case AvailabilityState::Unavailable:
             co_return fail(export_error(ExportCode::Unavailable));
-        default:
-            co_return fail(export_error(ExportCode::Busy));
     }
+    co_return fail(export_error(ExportCode::Busy));
+}
+
+asio::awaitable<ExportResult<ExportReply>> export_exchange(NativeExportBroker& broker,
+                                                           const ExportOperationRef& op,
+                                                           ExportRequest request) {
+    auto channel = broker.system_channel();
+    if (!channel) {
+        co_return fail(channel.error());
+    }
+    std::shared_ptr<SystemExportChannel> system = std::move(channel).value();
+    const std::weak_ptr<NativeExportBroker> weak_broker = broker.weak_from_this();
+    const std::weak_ptr<ExportOperation> weak_op = op;
+    auto factory = export_call_factory<ExportCallOutcome>(
+        [system, request = std::move(request)] { return system->start_export(request); });
+    Delivery<ExportCallOutcome>::Fallback fallback = [weak_broker,
+                                                      weak_op](ExportCallOutcome outcome) {
+        late_export_reply(weak_broker, weak_op, std::move(outcome));
+    };
+    auto result = co_await run_export_call<ExportCallOutcome>(
+        broker, op, k_export_exchange_limit, std::move(factory), std::move(fallback));
+    if (const auto* failure = std::get_if<WaitFailure>(&result)) {
+        co_return fail(export_error_for_wait_failure(*failure));
+    }
+    auto& outcome = std::get<ExportCallOutcome>(result);
+    if (const auto* error = std::get_if<ExportError>(&outcome)) {
+        co_return fail(*error);
+    }
+    co_return std::move(std::get<ExportReply>(outcome));
 }
 
 }  // namespace qb::core

@@ -27,12 +27,12 @@ ExportCallFactory<Outcome> export_call_factory(Start start) {
 
 template <typename Outcome>
 asio::awaitable<std::variant<Outcome, WaitFailure>> run_export_call(
-    const ExportBroker& broker, const ExportOperationRef& op, std::chrono::nanoseconds limit,
+    NativeExportBroker& broker, const ExportOperationRef& op, std::chrono::nanoseconds limit,
     ExportCallFactory<Outcome> factory, typename Delivery<Outcome>::Fallback fallback) {
-    NativeDeliveryPlan<Outcome> plan{wait_deadline(*broker, exchange_deadline(*broker, *op, limit)),
-                                     broker->slots,
+    NativeDeliveryPlan<Outcome> plan{broker.wait_deadline(broker.exchange_deadline(*op, limit)),
+                                     broker.slots,
                                      NativeCallSlots::Slot::Exchange,
-                                     export_liveness(broker, op),
+                                     broker.liveness(op),
                                      std::move(factory),
                                      std::move(fallback)};
     const auto executor = co_await asio::this_coro::executor;
@@ -47,7 +47,13 @@ asio::awaitable<std::variant<Outcome, WaitFailure>> run_export_call(
 
 // The availability query of export and share begin (3 s at most): ready, or the error that the
 // answer or the wait gives.
-asio::awaitable<ExportResult<void>> query_export_availability(const ExportBroker& broker,
+asio::awaitable<ExportResult<void>> query_export_availability(NativeExportBroker& broker,
                                                               const ExportOperationRef& op);
+
+// One export exchange: the reply, or the error (the system side's own, or the wait's). A reply
+// that nobody took still records a reservation's key, so that the retire can name it.
+asio::awaitable<ExportResult<ExportReply>> export_exchange(NativeExportBroker& broker,
+                                                           const ExportOperationRef& op,
+                                                           ExportRequest request);
 
 }  // namespace qb::core

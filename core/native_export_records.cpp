@@ -13,33 +13,6 @@ constexpr std::array<std::array<std::string_view, 3>, 2> k_titles{{
     {"roster", "results", "report"},
 }};
 
-constexpr std::array<std::string_view, 11> k_export_phases{"reserved",
-                                                           "preparing",
-                                                           "prepared",
-                                                           "presenting",
-                                                           "systemReportedExported",
-                                                           "systemReportedCancelled",
-                                                           "descriptorVerified",
-                                                           "cancelled",
-                                                           "expired",
-                                                           "failed",
-                                                           "unknown"};
-
-struct SharePhase {
-    std::string_view name;
-    ExportPhase phase;
-};
-constexpr std::array<SharePhase, 8> k_share_phases{{
-    {"reserved", ExportPhase::Reserved},
-    {"preparing", ExportPhase::Preparing},
-    {"prepared", ExportPhase::Prepared},
-    {"claimed", ExportPhase::Presenting},
-    {"cancelled", ExportPhase::Cancelled},
-    {"expired", ExportPhase::Expired},
-    {"failed", ExportPhase::Failed},
-    {"unknown", ExportPhase::Unknown},
-}};
-
 std::optional<ExportFormat> parse_format(std::string_view text) {
     if (text == "pdf") {
         return ExportFormat::Pdf;
@@ -176,28 +149,6 @@ Result<ExportMetadata> read_export_metadata(const Json& value) {
     QB_TRY_ASSIGN(metadata.byte_length, unsigned_member(value, "byteLength"));
     QB_TRY_ASSIGN(metadata.sha256, text_member(value, "sha256"));
     return metadata;
-}
-
-std::string_view export_phase_name(ExportPhase phase) {
-    return k_export_phases.at(static_cast<std::size_t>(phase));
-}
-
-std::optional<std::string_view> share_phase_name(ExportPhase phase) {
-    for (const SharePhase& entry : k_share_phases) {
-        if (entry.phase == phase) {
-            return entry.name;
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<ExportPhase> parse_share_phase(std::string_view text) {
-    for (const SharePhase& entry : k_share_phases) {
-        if (entry.name == text) {
-            return entry.phase;
-        }
-    }
-    return std::nullopt;
 }
 
 }  // namespace qb::core

@@ -1,7 +1,6 @@
 // The records that export and share hand to the page and read back from the system side: which
 // document (format and title), the finished file's description, the key that the system side's
-// reservation gives an operation, the checked content, and the operation's phases with the names
-// that receipts show.
+// reservation gives an operation, and the checked content.
 #pragma once
 
 #include <cstdint>
@@ -10,10 +9,18 @@
 #include <string_view>
 
 #include "base/result.hpp"
+#include "core/native_export_phase.hpp"
 #include "core/uuid.hpp"
 #include "webhost/json.hpp"
 
 namespace qb::core {
+
+// The version that every record of a family carries, from the page and from the system side.
+enum class RecordVersion : std::uint8_t { Share = 1, Export = 2 };
+
+constexpr std::uint8_t version_number(RecordVersion version) {
+    return static_cast<std::uint8_t>(version);
+}
 
 enum class ExportFormat : std::uint8_t { Pdf = 0, Csv = 1 };
 
@@ -64,40 +71,6 @@ struct SystemKey {
     UuidBytes generation{};
     bool operator==(const SystemKey&) const = default;
 };
-
-enum class ExportPhase : std::uint8_t {
-    Reserved = 0,
-    Preparing = 1,
-    Prepared = 2,
-    Presenting = 3,
-    SystemReportedExported = 4,
-    SystemReportedCancelled = 5,
-    DescriptorVerified = 6,
-    Cancelled = 7,
-    Expired = 8,
-    Failed = 9,
-    Unknown = 10,
-};
-
-// Phases 0 to 3 are open; 4 and above are final.
-inline bool is_final_phase(ExportPhase phase) {
-    return static_cast<std::uint8_t>(phase) > 3;
-}
-
-// The phase a status report moves to: an end that says nothing went out (cancelled, expired,
-// failed) is unknown once something may have gone out.
-inline ExportPhase reported_phase(ExportPhase phase, bool may_have_gone_out) {
-    const bool quiet_end = phase == ExportPhase::Cancelled || phase == ExportPhase::Expired
-                           || phase == ExportPhase::Failed;
-    return may_have_gone_out && quiet_end ? ExportPhase::Unknown : phase;
-}
-
-// The name that export receipts carry.
-std::string_view export_phase_name(ExportPhase phase);
-// The name that share receipts carry; nothing for the phases that belong to export only.
-std::optional<std::string_view> share_phase_name(ExportPhase phase);
-// The internal phase of a share phase text.
-std::optional<ExportPhase> parse_share_phase(std::string_view text);
 
 inline constexpr std::uint64_t k_export_max_bytes = 33'554'432;
 inline constexpr std::uint64_t k_export_ttl_ms = 180'000;

@@ -14,15 +14,15 @@ ShareError plain(ExportCode code, bool may_have_shared = false) {
 }
 
 // A wrong version names the operation the key finds, if any.
-ShareResult<void> share_version_check(ExportBrokerShared& broker, std::uint8_t version,
+ShareResult<void> share_version_check(NativeExportBroker& broker, std::uint8_t version,
                                       const std::string* operation_id,
                                       const std::string* generation) {
-    if (version == 1) {
+    if (version == version_number(RecordVersion::Share)) {
         return {};
     }
     const ExportError error = export_error(ExportCode::InvalidRequest);
     if (operation_id != nullptr && generation != nullptr) {
-        if (auto op = check_export_key(broker, *operation_id, *generation, ExportFamily::Share)) {
+        if (auto op = broker.find(*operation_id, *generation, ExportFamily::Share)) {
             return fail(share_error_from(error, op->get()));
         }
     }
@@ -31,7 +31,7 @@ ShareResult<void> share_version_check(ExportBrokerShared& broker, std::uint8_t v
 
 OrderedJson receipt_head(const SystemKey& key) {
     OrderedJson receipt = OrderedJson::object();
-    receipt["version"] = 1;
+    receipt["version"] = version_number(RecordVersion::Share);
     receipt["family"] = "share";
     receipt["operationId"] = canonical_uuid(key.operation_id);
     receipt["generation"] = canonical_uuid(key.generation);
@@ -39,7 +39,7 @@ OrderedJson receipt_head(const SystemKey& key) {
 }
 
 ExportResult<OrderedJson> build_share_receipt(ExportOperation& op, std::uint64_t remaining) {
-    QB_TRY_ASSIGN(const SystemKey key, recorded_system_key(op));
+    QB_TRY_ASSIGN(const SystemKey key, op.recorded_key());
     auto locked = op.state.lock();
     if (!locked) {
         return fail(export_error(ExportCode::InvalidResponse));
@@ -62,21 +62,21 @@ ExportResult<OrderedJson> build_share_receipt(ExportOperation& op, std::uint64_t
 }
 
 // A failure after the operation exists: the wait's retire, then (begin only) failed.
-ShareError begin_failed(const ExportBroker& broker, const ExportOperationRef& op,
+ShareError begin_failed(NativeExportBroker& broker, const ExportOperationRef& op,
                         ExportLease& lease, const ExportError& error) {
-    retire_after_wait_failure(broker, op, error);
-    retire_export_operation(broker, op, ExportPhase::Failed);
+    broker.retire_after_wait_failure(op, error);
+    broker.retire(op, ExportPhase::Failed);
     lease.release();
     return share_error_from(error, op.get());
 }
 
-ShareError after_exchange(const ExportBroker& broker, const ExportOperationRef& op,
+ShareError after_exchange(NativeExportBroker& broker, const ExportOperationRef& op,
                           const ExportError& error) {
-    return share_error_from(retire_after_wait_failure(broker, op, error), op.get());
+    return share_error_from(broker.retire_after_wait_failure(op, error), op.get());
 }
 
 // A command's answer: the status receipt, or its error with the operation's texts.
-ShareResult<OrderedJson> status_answer(const ExportBroker& broker, const ExportOperationRef& op) {
+ShareResult<OrderedJson> status_answer(NativeExportBroker& broker, const ExportOperationRef& op) {
     auto receipt = share_status_receipt(broker, op);
     if (!receipt) {
         return fail(share_error_from(receipt.error(), op.get()));
@@ -86,19 +86,19 @@ ShareResult<OrderedJson> status_answer(const ExportBroker& broker, const ExportO
 
 // The checks every command on an existing operation runs first: window, version, (gate), key;
 // then the operation's claim, which the command holds to its end.
-ShareResult<ExportClaim> start_keyed(const webhost::Window& window, ExportBrokerShared& broker,
+ShareResult<ExportClaim> start_keyed(const webhost::Window& window, NativeExportBroker& broker,
                                      std::uint8_t version, const std::string& operation_id,
-                                     const std::string& generation, bool gated) {
+                                     const std::string& generation, SwitchGate gate) {
     if (auto guard = ensure_export_main_window(window); !guard) {
         return fail(share_error_from(guard.error()));
     }
     QB_TRY(share_version_check(broker, version, &operation_id, &generation));
-    if (gated) {
-        if (auto enabled = ensure_share_enabled(broker); !enabled) {
+    if (gate == SwitchGate::Checked) {
+        if (auto enabled = broker.ensure_share_enabled(); !enabled) {
             return fail(share_error_from(enabled.error()));
         }
     }
-    auto found = check_export_key(broker, operation_id, generation, ExportFamily::Share);
+    auto found = broker.find(operation_id, generation, ExportFamily::Share);
     if (!found) {
         return fail(share_error_from(found.error()));
     }
@@ -115,7 +115,7 @@ ShareResult<ExportClaim> start_keyed(const webhost::Window& window, ExportBroker
 ShareError share_error_from(const ExportError& error, ExportOperation* op) {
     ShareError share{error.code, std::nullopt, error.may_have_exported};
     if (op != nullptr) {
-        if (auto key = recorded_system_key(*op)) {
+        if (auto key = op->recorded_key()) {
             share.key = *key;
         }
         auto locked = op->state.lock();
@@ -124,17 +124,17 @@ ShareError share_error_from(const ExportError& error, ExportOperation* op) {
     return share;
 }
 
-ExportResult<OrderedJson> share_status_receipt(const ExportBroker& broker,
+ExportResult<OrderedJson> share_status_receipt(NativeExportBroker& broker,
                                                const ExportOperationRef& op) {
     if (op->family != ExportFamily::Share) {
         return fail(export_error(ExportCode::InvalidRequest));
     }
-    if (op->active.load() && !export_operation_is_current(*broker, *op)) {
-        retire_export_operation(broker, op, ExportPhase::Expired);
+    if (op->active.load() && !broker.is_current(*op)) {
+        broker.retire(op, ExportPhase::Expired);
     }
-    const std::uint64_t r = remaining_ms(*broker, *op);
+    const std::uint64_t r = broker.remaining_ms(*op);
     if (r == 0 && op->active.load()) {
-        retire_export_operation(broker, op, ExportPhase::Expired);
+        broker.retire(op, ExportPhase::Expired);
     }
     QB_TRY_ASSIGN(OrderedJson receipt, build_share_receipt(*op, r));
     bool live = false;
@@ -144,23 +144,23 @@ ExportResult<OrderedJson> share_status_receipt(const ExportBroker& broker,
     if (!live) {
         return receipt;
     }
-    const std::uint64_t r2 = remaining_ms(*broker, *op);
-    if (r2 > 0 && export_operation_is_current(*broker, *op) && op->active.load()
-        && broker->clock->now() < op->local_deadline) {
+    const std::uint64_t r2 = broker.remaining_ms(*op);
+    if (r2 > 0 && broker.is_current(*op) && op->active.load()
+        && broker.clock->now() < op->local_deadline) {
         receipt["remainingMs"] = std::min(r, r2);
         return receipt;
     }
-    retire_export_operation(broker, op, ExportPhase::Expired);
+    broker.retire(op, ExportPhase::Expired);
     return build_share_receipt(*op, 0);
 }
 
 ShareResult<OrderedJson> native_share_capabilities(const webhost::Window& window,
-                                                   const NativeExportBroker& /*state*/) {
+                                                   NativeExportBroker& /*broker*/) {
     if (auto guard = ensure_export_main_window(window); !guard) {
         return fail(share_error_from(guard.error()));
     }
     OrderedJson capabilities = OrderedJson::object();
-    capabilities["version"] = 1;
+    capabilities["version"] = version_number(RecordVersion::Share);
     capabilities["family"] = "share";
     capabilities["platform"] = "windows";
     capabilities["implemented"] = false;
@@ -173,23 +173,22 @@ ShareResult<OrderedJson> native_share_capabilities(const webhost::Window& window
 }
 
 asio::awaitable<ShareResult<OrderedJson>> native_share_begin(const webhost::Window& window,
-                                                             const NativeExportBroker& state,
+                                                             NativeExportBroker& broker,
                                                              ShareBeginRequest request) {
-    const ExportBroker& broker = state.shared();
     if (auto guard = ensure_export_main_window(window); !guard) {
         co_return fail(share_error_from(guard.error()));
     }
-    if (auto version = share_version_check(*broker, request.version, nullptr, nullptr); !version) {
+    if (auto version = share_version_check(broker, request.version, nullptr, nullptr); !version) {
         co_return fail(version.error());
     }
-    if (auto enabled = ensure_share_enabled(*broker); !enabled) {
+    if (auto enabled = broker.ensure_share_enabled(); !enabled) {
         co_return fail(share_error_from(enabled.error()));
     }
     auto id = check_export_id(request.operation_id);
     if (!id) {
         co_return fail(share_error_from(id.error()));
     }
-    auto begun = begin_export_operation(broker, *id, request.document, ExportFamily::Share);
+    auto begun = broker.begin(*id, request.document, ExportFamily::Share);
     if (!begun) {
         co_return fail(share_error_from(begun.error()));
     }
@@ -198,7 +197,7 @@ asio::awaitable<ShareResult<OrderedJson>> native_share_begin(const webhost::Wind
     if (auto ready = co_await query_export_availability(broker, op); !ready) {
         co_return fail(begin_failed(broker, op, lease, ready.error()));
     }
-    if (auto current = check_share_current(*broker, *op); !current) {
+    if (auto current = check_share_current(broker, *op); !current) {
         co_return fail(begin_failed(broker, op, lease, current.error()));
     }
     // Requests and commits go to the exchange as named values: the compiler mishandles a
@@ -213,15 +212,15 @@ asio::awaitable<ShareResult<OrderedJson>> native_share_begin(const webhost::Wind
     if (auto checked = check_reservation(*op, *reply); !checked) {
         co_return fail(begin_failed(broker, op, lease, checked.error()));
     }
-    if (auto current = check_share_current(*broker, *op); !current) {
+    if (auto current = check_share_current(broker, *op); !current) {
         co_return fail(begin_failed(broker, op, lease, current.error()));
     }
-    const std::uint64_t remaining = remaining_ms(*broker, *op);
+    const std::uint64_t remaining = broker.remaining_ms(*op);
     if (remaining == 0) {
         co_return fail(begin_failed(broker, op, lease, export_error(ExportCode::Expired)));
     }
     lease.release();
-    auto key = recorded_system_key(*op);
+    auto key = op->recorded_key();
     if (!key) {
         co_return fail(share_error_from(key.error(), op.get()));
     }
@@ -232,14 +231,13 @@ asio::awaitable<ShareResult<OrderedJson>> native_share_begin(const webhost::Wind
 }
 
 asio::awaitable<ShareResult<OrderedJson>> native_share_prepare(const webhost::Window& window,
-                                                               const NativeExportBroker& state,
+                                                               NativeExportBroker& broker,
                                                                SharePrepareRequest request) {
-    const ExportBroker& broker = state.shared();
     QB_CO_TRY_ASSIGN(const ExportClaim claim,
-                     start_keyed(window, *broker, request.version, request.operation_id,
-                                 request.generation, true));
+                     start_keyed(window, broker, request.version, request.operation_id,
+                                 request.generation, SwitchGate::Checked));
     const ExportOperationRef& op = claim.op();
-    if (auto current = check_share_current(*broker, *op); !current) {
+    if (auto current = check_share_current(broker, *op); !current) {
         co_return fail(after_exchange(broker, op, current.error()));
     }
     {
@@ -247,7 +245,7 @@ asio::awaitable<ShareResult<OrderedJson>> native_share_prepare(const webhost::Wi
         if (!locked) {
             co_return fail(plain(ExportCode::InvalidResponse));
         }
-        if ((*locked)->phase != ExportPhase::Reserved) {
+        if (!(*locked)->can_prepare()) {
             co_return fail(share_error_from(export_error(ExportCode::Busy), op.get()));
         }
     }
@@ -256,13 +254,13 @@ asio::awaitable<ShareResult<OrderedJson>> native_share_prepare(const webhost::Wi
     if (!content) {
         co_return fail(share_error_from(content.error(), op.get()));
     }
-    if (auto current = check_share_current(*broker, *op); !current) {
+    if (auto current = check_share_current(broker, *op); !current) {
         co_return fail(after_exchange(broker, op, current.error()));
     }
-    if (broker->slots->is_set(NativeCallSlots::Slot::Exchange)) {
+    if (broker.exchange_in_flight()) {
         co_return fail(share_error_from(export_error(ExportCode::Busy), op.get()));
     }
-    auto key = recorded_system_key(*op);
+    auto key = op->recorded_key();
     if (!key) {
         co_return fail(share_error_from(key.error(), op.get()));
     }
@@ -276,26 +274,25 @@ asio::awaitable<ShareResult<OrderedJson>> native_share_prepare(const webhost::Wi
     if (auto checked = check_preparation(*op, *reply); !checked) {
         co_return fail(after_exchange(broker, op, checked.error()));
     }
-    if (auto current = check_share_current(*broker, *op); !current) {
+    if (auto current = check_share_current(broker, *op); !current) {
         co_return fail(after_exchange(broker, op, current.error()));
     }
     co_return status_answer(broker, op);
 }
 
 asio::awaitable<ShareResult<OrderedJson>> native_share_status(const webhost::Window& window,
-                                                              const NativeExportBroker& state,
+                                                              NativeExportBroker& broker,
                                                               ShareKeyRequest request) {
-    const ExportBroker& broker = state.shared();
     QB_CO_TRY_ASSIGN(const ExportClaim claim,
-                     start_keyed(window, *broker, request.version, request.operation_id,
-                                 request.generation, false));
+                     start_keyed(window, broker, request.version, request.operation_id,
+                                 request.generation, SwitchGate::Skipped));
     const ExportOperationRef& op = claim.op();
-    if (!export_operation_is_current(*broker, *op)) {
+    if (!broker.is_current(*op)) {
         if (op->active.load()) {
-            retire_export_operation(broker, op, ExportPhase::Expired);
+            broker.retire(op, ExportPhase::Expired);
         }
     } else {
-        auto key = recorded_system_key(*op);
+        auto key = op->recorded_key();
         if (!key) {
             co_return fail(share_error_from(key.error(), op.get()));
         }
@@ -313,22 +310,21 @@ asio::awaitable<ShareResult<OrderedJson>> native_share_status(const webhost::Win
 }
 
 asio::awaitable<ShareResult<OrderedJson>> native_share_present(const webhost::Window& window,
-                                                               const NativeExportBroker& state,
+                                                               NativeExportBroker& broker,
                                                                SharePresentRequest request) {
-    const ExportBroker& broker = state.shared();
     QB_CO_TRY_ASSIGN(const ExportClaim claim,
-                     start_keyed(window, *broker, request.version, request.operation_id,
-                                 request.generation, true));
+                     start_keyed(window, broker, request.version, request.operation_id,
+                                 request.generation, SwitchGate::Checked));
     const ExportOperationRef& op = claim.op();
     const auto ticket_bytes = parse_export_family_id(request.ticket);
     if (!ticket_bytes) {
         co_return fail(share_error_from(export_error(ExportCode::InvalidRequest), op.get()));
     }
     const std::string ticket = canonical_uuid(*ticket_bytes);
-    if (auto current = check_share_current(*broker, *op); !current) {
+    if (auto current = check_share_current(broker, *op); !current) {
         co_return fail(after_exchange(broker, op, current.error()));
     }
-    if (broker->slots->is_set(NativeCallSlots::Slot::Exchange)) {
+    if (broker.exchange_in_flight()) {
         co_return fail(share_error_from(export_error(ExportCode::Busy), op.get()));
     }
     {
@@ -341,7 +337,7 @@ asio::awaitable<ShareResult<OrderedJson>> native_share_present(const webhost::Wi
             co_return fail(share_error_from(export_error(ExportCode::InvalidRequest), op.get()));
         }
     }
-    auto key = recorded_system_key(*op);
+    auto key = op->recorded_key();
     if (!key) {
         co_return fail(share_error_from(key.error(), op.get()));
     }
@@ -354,35 +350,33 @@ asio::awaitable<ShareResult<OrderedJson>> native_share_present(const webhost::Wi
     if (auto checked = check_presentation(*op, *reply); !checked) {
         co_return fail(after_exchange(broker, op, checked.error()));
     }
-    if (auto current = check_share_current(*broker, *op); !current) {
+    if (auto current = check_share_current(broker, *op); !current) {
         co_return fail(after_exchange(broker, op, current.error()));
     }
     co_return status_answer(broker, op);
 }
 
 ShareResult<OrderedJson> native_share_cancel(const webhost::Window& window,
-                                             const NativeExportBroker& state,
+                                             NativeExportBroker& broker,
                                              const ShareKeyRequest& request) {
-    const ExportBroker& broker = state.shared();
     if (auto guard = ensure_export_main_window(window); !guard) {
         return fail(share_error_from(guard.error()));
     }
     QB_TRY(
-        share_version_check(*broker, request.version, &request.operation_id, &request.generation));
+        share_version_check(broker, request.version, &request.operation_id, &request.generation));
     const auto id = parse_export_family_id(request.operation_id);
     const auto generation = parse_export_family_id(request.generation);
     if (!id || !generation) {
         return fail(plain(ExportCode::InvalidRequest));
     }
-    if (auto found = check_export_key(*broker, request.operation_id, request.generation,
-                                      ExportFamily::Share)) {
+    if (auto found = broker.find(request.operation_id, request.generation, ExportFamily::Share)) {
         const ExportOperationRef op = std::move(found).value();
-        retire_export_operation(broker, op, ExportPhase::Cancelled);
+        broker.retire(op, ExportPhase::Cancelled);
         return status_answer(broker, op);
     }
     OrderedJson receipt = receipt_head(SystemKey{*id, *generation});
     receipt["document"] = nullptr;
-    receipt["phase"] = "unknown";
+    receipt["phase"] = *share_phase_name(ExportPhase::Unknown);
     receipt["ticket"] = nullptr;
     receipt["metadata"] = nullptr;
     receipt["mayHaveShared"] = true;

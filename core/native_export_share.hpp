@@ -20,21 +20,22 @@ ShareError share_error_from(const ExportError& error, ExportOperation* op = null
 
 // The content of a ShareStatusReceipt; a share operation in a phase of export only cannot be
 // shown (invalidResponse).
-ExportResult<webhost::OrderedJson> share_status_receipt(const ExportBroker& broker,
+ExportResult<webhost::OrderedJson> share_status_receipt(NativeExportBroker& broker,
                                                         const ExportOperationRef& op);
 
 ShareResult<webhost::OrderedJson> native_share_capabilities(const webhost::Window& window,
-                                                            const NativeExportBroker& state);
-asio::awaitable<ShareResult<webhost::OrderedJson>> native_share_begin(
-    const webhost::Window& window, const NativeExportBroker& state, ShareBeginRequest request);
+                                                            NativeExportBroker& broker);
+asio::awaitable<ShareResult<webhost::OrderedJson>> native_share_begin(const webhost::Window& window,
+                                                                      NativeExportBroker& broker,
+                                                                      ShareBeginRequest request);
 asio::awaitable<ShareResult<webhost::OrderedJson>> native_share_prepare(
-    const webhost::Window& window, const NativeExportBroker& state, SharePrepareRequest request);
+    const webhost::Window& window, NativeExportBroker& broker, SharePrepareRequest request);
 asio::awaitable<ShareResult<webhost::OrderedJson>> native_share_status(
-    const webhost::Window& window, const NativeExportBroker& state, ShareKeyRequest request);
+    const webhost::Window& window, NativeExportBroker& broker, ShareKeyRequest request);
 asio::awaitable<ShareResult<webhost::OrderedJson>> native_share_present(
-    const webhost::Window& window, const NativeExportBroker& state, SharePresentRequest request);
+    const webhost::Window& window, NativeExportBroker& broker, SharePresentRequest request);
 ShareResult<webhost::OrderedJson> native_share_cancel(const webhost::Window& window,
-                                                      const NativeExportBroker& state,
+                                                      NativeExportBroker& broker,
                                                       const ShareKeyRequest& request);
 
 }  // namespace qb::core

@@ -61,14 +61,13 @@ TEST(BrokerStates, each_starts_empty_with_its_lock_usable) {
     }
 
     NativeExportBroker exports;
-    ExportBrokerShared& shared = *exports.shared();
-    EXPECT_FALSE(**shared.current.lock());
-    EXPECT_FALSE(**shared.channel.lock());
-    EXPECT_TRUE(inert(*shared.bridge));
-    EXPECT_TRUE(slots_clear(*shared.slots));
-    EXPECT_EQ(shared.mode, 2);
-    EXPECT_FALSE(shared.export_enabled);
-    EXPECT_FALSE(shared.share_enabled);
+    EXPECT_FALSE(**exports.current.lock());
+    EXPECT_FALSE(**exports.channel.lock());
+    EXPECT_TRUE(inert(*exports.bridge));
+    EXPECT_TRUE(slots_clear(*exports.slots));
+    EXPECT_EQ(exports.mode, ExportMode::Off);
+    EXPECT_FALSE(exports.export_enabled);
+    EXPECT_FALSE(exports.share_enabled);
 }
 
 TEST(WindowGuard, only_main_in_the_foreground_passes_the_foreground_rule) {

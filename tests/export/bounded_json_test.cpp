@@ -6,7 +6,7 @@
 
 #include <random>
 
-#include "core/native_export_share_exchange.hpp"
+#include "core/native_export_share_reply.hpp"
 #include "core/native_export_share_wire.hpp"
 
 namespace qb {

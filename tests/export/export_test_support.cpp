@@ -9,13 +9,13 @@
 namespace qb::core {
 
 // The test build's broker: the given switches, bridge, channel and clock.
-ExportBrokerShared::ExportBrokerShared(ExportSwitches switches,
+NativeExportBroker::NativeExportBroker(ExportSwitches switches,
                                        std::shared_ptr<NativeBridge> bridge_,
                                        std::shared_ptr<SystemExportChannel> channel_,
                                        std::shared_ptr<const MonotonicClock> clock_)
     : bridge(std::move(bridge_)),
       channel(std::move(channel_)),
-      mode(switches.mode),
+      mode(export_mode_of(switches.mode)),
       export_enabled(switches.export_enabled),
       share_enabled(switches.share_enabled),
       clock(std::move(clock_)) {}
@@ -216,11 +216,10 @@ ScriptedSystemChannel::ShareStep share_answer(ShareAnswer answer,
 }
 
 ExportApp::ExportApp(ExportTestSetup setup) {
-    m_broker =
-        std::make_shared<core::NativeExportBroker>(std::make_shared<core::ExportBrokerShared>(
-            setup.switches, m_system,
-            setup.with_channel ? std::shared_ptr<core::SystemExportChannel>(m_channel) : nullptr,
-            m_clock));
+    m_broker = std::make_shared<core::NativeExportBroker>(
+        setup.switches, m_system,
+        setup.with_channel ? std::shared_ptr<core::SystemExportChannel>(m_channel) : nullptr,
+        m_clock);
     start();
 }
 

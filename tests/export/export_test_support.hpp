@@ -148,7 +148,7 @@ class ExportApp {
     ScriptedSystemChannel& channel() { return *m_channel; }
     FakeMonotonicClock& clock() { return *m_clock; }
     FakeSystemBridge& system() { return *m_system; }
-    const core::ExportBroker& broker() const { return m_broker->shared(); }
+    core::NativeExportBroker& broker() const { return *m_broker; }
     // Both clocks at once.
     void advance(std::chrono::nanoseconds by) {
         m_clock->advance(by);
