@@ -432,11 +432,8 @@ Result<WebWindow*> GtkWindowSystem::create_window(const WindowSpec& spec) {
 
 Result<std::unique_ptr<WindowSystem>> create_gtk_window_system(const WebDataSpec& data,
                                                                const std::string& application_id) {
-    if (gtk_init_check(nullptr, nullptr) == FALSE) {
+    if (!start_gtk_as(application_id)) {
         return fail("the display could not be opened");
-    }
-    if (!application_id.empty()) {
-        set_application_id(application_id);
     }
     const GObjectPtr<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(
         "base-data-directory", data.data_directory.c_str(), "base-cache-directory",

@@ -522,12 +522,18 @@ def case_desktop_identity(runner):
             if line.startswith("REPORT "):
                 break
         wm_class = xprop(runner.display.name, "WM_CLASS")
+        leader = xprop(runner.display.name, "WM_CLIENT_LEADER").split("#", 1)[1].strip()
+        leader_class = subprocess.run(
+            ["xprop", "-display", runner.display.name, "-id", leader, "-notype", "WM_CLASS"],
+            check=True, capture_output=True, text=True, timeout=30).stdout
         # Width, height, then one cardinal per pixel, alpha in the top byte.
         icon = xprop(runner.display.name, "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON")
     finally:
         process.terminate()
         process.wait(timeout=60)
-    assert wm_class.strip() == 'WM_CLASS = "com.tovin.quillbrook.school", "com.tovin.quillbrook.school"', wm_class
+    expected = 'WM_CLASS = "com.tovin.quillbrook.school", "com.tovin.quillbrook.school"'
+    assert wm_class.strip() == expected, wm_class
+    assert leader_class.strip() == expected, "the client leader %s carries %s" % (leader, leader_class)
     values = [int(v, 0) for v in icon.split("=", 1)[1].replace(",", " ").split()]
     width, height, pixels = values[0], values[1], values[2:]
     assert (width, height) == (128, 128) and len(pixels) == 128 * 128, (width, height, len(pixels))
