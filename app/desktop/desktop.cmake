@@ -24,6 +24,8 @@ foreach(size IN LISTS QB_ICON_SIZES)
   list(APPEND QB_ICON_PNGS ${png})
 endforeach()
 add_custom_target(desktop_icons ALL DEPENDS ${QB_ICON_PNGS})
+# Installing the program installs its icons: building it alone builds them too.
+add_dependencies(quillbrook-school desktop_icons)
 
 set(QB_WINDOW_ICON_RGBA ${QB_ICON_DIR}/window-icon.rgba)
 add_custom_command(
