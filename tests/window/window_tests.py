@@ -685,7 +685,6 @@ def case_download_links_in_one_task_are_all_saved(runner):
                              "text": "已将“audit-log (1).csv”保存到 " + downloads}, out["notice"]
     with open(os.path.join(downloads, "audit-log (1).csv"), encoding="utf-8") as saved:
         assert saved.read() == "second"
-    runner.screenshot("download-notice.png")
 
 
 def case_only_download_links_of_own_blobs_are_saved(runner):
