@@ -31,8 +31,14 @@ std::uint8_t sextet(char c) {
 // not in the alphabet. Halves the lookups of the decoding loop.
 constexpr std::uint16_t k_invalid_pair = 0xF000;
 
-constexpr std::array<std::uint16_t, 65536> make_pair_table() {
-    std::array<std::uint16_t, 65536> table{};
+// Filled at the first decoding rather than carried in the program's file (128 KiB).
+struct PairTable {
+    std::array<std::uint16_t, 65536> values{};
+    PairTable();
+};
+
+PairTable::PairTable() {
+    auto& table = values;
     for (std::size_t first = 0; first < 256; ++first) {
         for (std::size_t second = 0; second < 256; ++second) {
             const std::uint8_t high = k_decode[first];
@@ -43,14 +49,16 @@ constexpr std::array<std::uint16_t, 65536> make_pair_table() {
                     : static_cast<std::uint16_t>((unsigned{high} << 6U) | unsigned{low});
         }
     }
-    return table;
 }
 
-constexpr std::array<std::uint16_t, 65536> k_decode_pair = make_pair_table();
+const std::array<std::uint16_t, 65536>& pair_table() {
+    static const PairTable table;
+    return table.values;
+}
 
-std::uint32_t pair(const char* at) {
-    return k_decode_pair[(std::size_t{static_cast<unsigned char>(at[0])} << 8U)
-                         | static_cast<unsigned char>(at[1])];
+std::uint32_t pair(const std::array<std::uint16_t, 65536>& table, const char* at) {
+    return table[(std::size_t{static_cast<unsigned char>(at[0])} << 8U)
+                 | static_cast<unsigned char>(at[1])];
 }
 
 }  // namespace
@@ -82,9 +90,10 @@ std::optional<std::size_t> decode_base64_piece(std::string_view piece, bool last
     const std::size_t full_quads = piece.size() / 4 - (padding != 0 ? 1 : 0);
     std::byte* write = out.data();
     const char* read = piece.data();
+    const auto& table = pair_table();
     for (std::size_t quad = 0; quad < full_quads; ++quad, read += 4, write += 3) {
-        const std::uint32_t high = pair(read);
-        const std::uint32_t low = pair(read + 2);
+        const std::uint32_t high = pair(table, read);
+        const std::uint32_t low = pair(table, read + 2);
         // Every valid pair is below 4,096, so one test of the bits above finds any invalid one.
         if (((high | low) & k_invalid_pair) != 0) {
             return std::nullopt;

@@ -6,9 +6,20 @@
 
 namespace qb::platform {
 
-void set_application_id(const std::string& application_id) {
+bool start_gtk_as(const std::string& application_id) {
+    if (application_id.empty()) {
+        return gtk_init_check(nullptr, nullptr) != FALSE;
+    }
     g_set_prgname(application_id.c_str());
-    gdk_set_program_class(application_id.c_str());
+    // GTK sets the class from the program's name (with a capital) as it starts and opens the
+    // display, whose first window (the client leader) keeps the class it has then; only its own
+    // option names another. These arguments are the program's own, never the user's.
+    std::string program = application_id;
+    std::string class_option = "--class=" + application_id;
+    char* arguments[] = {program.data(), class_option.data(), nullptr};
+    int count = 2;
+    char** given = arguments;
+    return gtk_init_check(&count, &given) != FALSE;
 }
 
 void set_window_icon(GtkWindow* window, const RgbaImage& icon) {

@@ -11,8 +11,10 @@
 
 namespace qb::platform {
 
-// Once GTK is set up (which names the program after its own fashion), before the first window.
-void set_application_id(const std::string& application_id);
+// Starts GTK (false when the display cannot be opened) with the program named `application_id`,
+// so that every window of the program, the client leader included, carries it as its class.
+// Without an id GTK's default stays.
+bool start_gtk_as(const std::string& application_id);
 
 // An image whose pixels do not match its size is ignored; the window keeps no icon.
 void set_window_icon(GtkWindow* window, const RgbaImage& icon);

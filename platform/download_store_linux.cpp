@@ -1,3 +1,6 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -77,6 +80,35 @@ Result<std::string> store_download(SaveFileSystem& files, const std::string& fol
         files.remove_entry(opened.get(), file.name);
     }
     return stored;
+}
+
+}  // namespace qb::platform
+
+namespace qb::platform {
+
+DownloadProblem why_not_stored(const std::string& folder, std::string_view suggested,
+                               std::uint64_t size) {
+    struct stat status {};
+    if (::stat(folder.c_str(), &status) != 0) {
+        return DownloadProblem::NoFolder;
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        return DownloadProblem::NotAFolder;
+    }
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+        return DownloadProblem::ReadOnly;
+    }
+    struct statvfs space {};
+    if (::statvfs(folder.c_str(), &space) == 0
+        && std::uint64_t{space.f_bavail} * space.f_frsize <= size) {
+        return DownloadProblem::Full;
+    }
+    const std::string last =
+        numbered_download_name(download_base_name(suggested), k_max_numbered_names);
+    if (::faccessat(AT_FDCWD, (folder + "/" + last).c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0) {
+        return DownloadProblem::NamesTaken;
+    }
+    return DownloadProblem::NotWritten;
 }
 
 }  // namespace qb::platform

@@ -10,8 +10,8 @@ namespace qb::platform {
 // that merely begins with the same letters does not pass.
 bool navigation_allowed(std::string_view uri, std::string_view local_origin_prefix);
 
-// A navigation to one of the application's own blobs is how a page's download link (an `a`
-// element with a `download` attribute) reaches the window: it is saved as a download, never shown.
+// Whether `uri` is one of the application's own blobs: the only address a page's download link
+// (an `a` element with a `download` attribute) may save. A navigation to it is still refused.
 bool saved_as_download(std::string_view uri, std::string_view local_origin_prefix);
 
 }  // namespace qb::platform

@@ -239,6 +239,7 @@ class GtkWebWindow final : public WebWindow {
     }
 
     GtkWidget* widget() const { return m_window; }
+    WebKitWebView* view() const { return m_view; }
     const std::string& local_origin_prefix() const { return m_local_origin_prefix; }
     void keep_connection(SignalConnection connection) {
         m_connections.push_back(std::move(connection));
@@ -407,10 +408,8 @@ gboolean GtkWindowSystem::on_decide_policy(WebKitWebView* /*view*/, WebKitPolicy
             webkit_navigation_policy_decision_get_navigation_action(navigation);
         WebKitURIRequest* target = webkit_navigation_action_get_request(action);
         const char* uri = webkit_uri_request_get_uri(target);
-        if (uri != nullptr && saved_as_download(uri, window->local_origin_prefix())) {
-            webkit_policy_decision_download(decision);
-            return TRUE;
-        }
+        // Download links never get here: the host takes them before they navigate. Any other
+        // navigation to a blob is refused with the rest.
         if (uri == nullptr || !navigation_allowed(uri, window->local_origin_prefix())) {
             webkit_policy_decision_ignore(decision);
             return TRUE;
@@ -471,7 +470,11 @@ Result<WebWindow*> GtkWindowSystem::create_window(const WindowSpec& spec) {
     hints.min_width = spec.min_width;
     hints.min_height = spec.min_height;
     gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
-    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    GtkWidget* content_widget = GTK_WIDGET(view);
+    if (saves_downloads(m_context.get())) {
+        content_widget = take_download_links(view, content.get(), spec.local_origin_prefix);
+    }
+    gtk_container_add(GTK_CONTAINER(window), content_widget);
 
     auto handle =
         std::make_unique<GtkWebWindow>(spec.label, spec.local_origin_prefix, window, view);
@@ -490,13 +493,15 @@ Result<WebWindow*> GtkWindowSystem::create_window(const WindowSpec& spec) {
 
 }  // namespace
 
+DownloadNoticeState shown_download_notice(const WebWindow& window) {
+    const auto* gtk = dynamic_cast<const GtkWebWindow*>(&window);
+    return gtk != nullptr ? shown_download_notice(gtk->view()) : DownloadNoticeState{};
+}
+
 Result<std::unique_ptr<WindowSystem>> create_gtk_window_system(const WebDataSpec& data,
                                                                const std::string& application_id) {
-    if (gtk_init_check(nullptr, nullptr) == FALSE) {
+    if (!start_gtk_as(application_id)) {
         return fail("the display could not be opened");
-    }
-    if (!application_id.empty()) {
-        set_application_id(application_id);
     }
     const GObjectPtr<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(
         "base-data-directory", data.data_directory.c_str(), "base-cache-directory",

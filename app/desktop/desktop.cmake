@@ -24,8 +24,10 @@ foreach(size IN LISTS QB_ICON_SIZES)
   list(APPEND QB_ICON_PNGS ${png})
 endforeach()
 add_custom_target(desktop_icons ALL DEPENDS ${QB_ICON_PNGS})
+# Installing the program installs its icons: building it alone builds them too.
+add_dependencies(quillbrook-school desktop_icons)
 
-set(QB_WINDOW_ICON_RGBA ${QB_ICON_DIR}/window-icon.rgba)
+set(QB_WINDOW_ICON_RGBA ${QB_ICON_DIR}/window-icon.rgba.br)
 add_custom_command(
   OUTPUT ${QB_WINDOW_ICON_RGBA}
   COMMAND icon_pixels ${QB_ICON_DIR}/${QB_WINDOW_ICON_SIZE}x${QB_WINDOW_ICON_SIZE}.png
@@ -38,6 +40,7 @@ set_source_files_properties(${QB_ICON_DIR}/window_icon.S PROPERTIES
   OBJECT_DEPENDS ${QB_WINDOW_ICON_RGBA})
 target_sources(app PRIVATE desktop/window_icon.cpp ${QB_ICON_DIR}/window_icon.S)
 target_compile_definitions(app PRIVATE QB_WINDOW_ICON_SIZE=${QB_WINDOW_ICON_SIZE})
+target_link_libraries(app PRIVATE PkgConfig::BROTLI)
 
 install(TARGETS quillbrook-school RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES desktop/${QB_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

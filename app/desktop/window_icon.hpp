@@ -1,5 +1,6 @@
 // The window icon that the executable carries: the program's icon, rendered at build time to raw
-// pixels. Nothing when the build embedded no usable image; the window then has no icon.
+// pixels and carried compressed. Nothing when the build embedded no usable image; the window then
+// has no icon.
 #pragma once
 
 #include <optional>

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The program installed into a fresh prefix: the binary, the desktop entry (valid, naming the
-# icon and window class) and the icons in the places desktops look.
+# icon and window class) and the icons in the places desktops look; and building the program
+# alone builds every icon that its installation takes.
 #   desktop_install_test.sh <build folder>
 set -euo pipefail
 build=$1
@@ -16,6 +17,12 @@ check() {
     failures=$((failures + 1))
   fi
 }
+
+# What `ninja quillbrook-school` runs, from nothing.
+program_commands=$(ninja -C "$build" -t commands quillbrook-school)
+for size in 32 128 256; do
+  check grep -q -- "-o [^ ]*/icons/${size}x${size}.png" <<<"$program_commands"
+done
 png_size() {
   python3 -c 'import struct, sys
 data = open(sys.argv[1], "rb").read(24)

@@ -3,7 +3,8 @@
 // application and reports back through the "qbtest" plugin, whose "report" command prints one
 // line "REPORT <json>" on standard output and, when asked, ends the program; its "echo_bytes"
 // command answers the bytes it was sent; its "downloads" command answers the names in the user's
-// download folder and in the folder where downloads are staged.
+// download folder and in the folder where downloads are staged; its "download_notice" command
+// answers what the main window's download notice shows.
 //
 //   quillbrook-school-testhost --data-dir DIR [--page-script FILE] [--timeout-ms N]
 
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -68,10 +70,38 @@ qb::webhost::Json names_in(const std::string& folder) {
     return qb::webhost::Json(names);
 }
 
+// The downloads being staged: the files in the staging folder, without the instances' locks.
+qb::webhost::Json staged_in(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+        if (it->is_regular_file() && !it->path().string().ends_with(".lock")) {
+            names.push_back(std::filesystem::relative(it->path(), folder).string());
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return qb::webhost::Json(names);
+}
+
 bool report(const Options& options, qb::webhost::App& app, qb::webhost::Call& call) {
     if (call.command() == "downloads") {
         call.resolve(qb::webhost::Json{{"saved", names_in(qb::platform::user_download_directory())},
-                                       {"staged", names_in(staging_directory(options))}});
+                                       {"staged", staged_in(staging_directory(options))}});
+        return true;
+    }
+    if (call.command() == "download_notice") {
+        // The widgets are read on the main thread, which answers the call.
+        auto shared = std::make_shared<qb::webhost::Call>(std::move(call));
+        app.window_system().post([&app, shared] {
+            qb::platform::DownloadNoticeState state;
+            if (const auto* window = app.window_system().find_window("main")) {
+                state = qb::platform::shown_download_notice(*window);
+            }
+            shared->resolve(qb::webhost::Json{{"shown", state.shown},
+                                              {"text", state.text},
+                                              {"offersFolder", state.offers_folder}});
+        });
         return true;
     }
     if (call.command() == "echo_bytes") {
@@ -117,8 +147,8 @@ int main(int argc, char** argv) {
     };
     hooks.build_context = []() -> qb::Result<qb::webhost::Context> {
         QB_TRY_ASSIGN(qb::webhost::Context context, qb::app::build_context());
-        for (const char* command :
-             {"plugin:qbtest|report", "plugin:qbtest|echo_bytes", "plugin:qbtest|downloads"}) {
+        for (const char* command : {"plugin:qbtest|report", "plugin:qbtest|echo_bytes",
+                                    "plugin:qbtest|downloads", "plugin:qbtest|download_notice"}) {
             context.permissions.allowed[command] = {
                 qb::webhost::CommandGrant{qb::webhost::ExecutionContext::Local, {"*"}, {}, {}}};
         }

@@ -20,6 +20,8 @@ TEST(DownloadNames, only_a_plain_visible_base_name_is_kept) {
         {"...csv", "csv"},
         {" . spaced.csv ", "spaced.csv"},
         {"tab\there\n.csv", "tab_here_.csv"},
+        {"rub\x7F.csv", "rub_.csv"},
+        {"\x1Funit.csv", "_unit.csv"},
         {"", "download"},
         {".", "download"},
         {"..", "download"},

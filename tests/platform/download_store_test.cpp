@@ -12,6 +12,8 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/download_names.hpp"
+
 namespace qb::platform {
 namespace {
 
@@ -163,6 +165,30 @@ TEST(DownloadStore, a_missing_folder_is_refused) {
     Staged staged(folder, "bytes");
     EXPECT_FALSE(store_download(system_save_files(), (folder.root() / "absent").string(),
                                 "teachers.csv", staged.fd()));
+}
+
+TEST(DownloadStore, a_store_that_failed_is_explained_by_what_the_folder_shows) {
+    Folder folder;
+    write(folder.root() / "a-file", "in the way");
+    for (unsigned n = 0; n <= 1000; ++n) {
+        write(folder.downloads() / numbered_download_name("audit-log.csv", n), "");
+    }
+    const struct {
+        fs::path folder;
+        std::uint64_t size;
+        DownloadProblem problem;
+    } cases[] = {
+        {folder.root() / "a-file" / "Downloads", 1, DownloadProblem::NoFolder},
+        {folder.root() / "absent" / "Downloads", 1, DownloadProblem::NoFolder},
+        {folder.root() / "a-file", 1, DownloadProblem::NotAFolder},
+        {folder.downloads(), std::uint64_t{1} << 62U, DownloadProblem::Full},
+        {folder.downloads(), 1, DownloadProblem::NamesTaken},
+        {folder.root(), 1, DownloadProblem::NotWritten},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder.string());
+        EXPECT_EQ(why_not_stored(c.folder.string(), "reports/audit-log.csv", c.size), c.problem);
+    }
 }
 
 }  // namespace

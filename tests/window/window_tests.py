@@ -522,12 +522,18 @@ def case_desktop_identity(runner):
             if line.startswith("REPORT "):
                 break
         wm_class = xprop(runner.display.name, "WM_CLASS")
+        leader = xprop(runner.display.name, "WM_CLIENT_LEADER").split("#", 1)[1].strip()
+        leader_class = subprocess.run(
+            ["xprop", "-display", runner.display.name, "-id", leader, "-notype", "WM_CLASS"],
+            check=True, capture_output=True, text=True, timeout=30).stdout
         # Width, height, then one cardinal per pixel, alpha in the top byte.
         icon = xprop(runner.display.name, "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON")
     finally:
         process.terminate()
         process.wait(timeout=60)
-    assert wm_class.strip() == 'WM_CLASS = "com.tovin.quillbrook.school", "com.tovin.quillbrook.school"', wm_class
+    expected = 'WM_CLASS = "com.tovin.quillbrook.school", "com.tovin.quillbrook.school"'
+    assert wm_class.strip() == expected, wm_class
+    assert leader_class.strip() == expected, "the client leader %s carries %s" % (leader, leader_class)
     values = [int(v, 0) for v in icon.split("=", 1)[1].replace(",", " ").split()]
     width, height, pixels = values[0], values[1], values[2:]
     assert (width, height) == (128, 128) and len(pixels) == 128 * 128, (width, height, len(pixels))
@@ -606,6 +612,112 @@ def case_csv_download_lands_in_the_download_folder(runner):
                     if other.read(3) == "\ufeff".encode():
                         escaped.append(path)
     assert escaped == [], "a download was written outside its folder: %s" % escaped
+
+
+def use_download_folder(runner, folder):
+    """Makes `folder` the user's download folder for the program's next launches."""
+    os.makedirs(os.path.join(runner.home, "config"), exist_ok=True)
+    with open(os.path.join(runner.home, "config", "user-dirs.dirs"), "w", encoding="utf-8") as out:
+        out.write('XDG_DOWNLOAD_DIR="%s"\n' % folder)
+
+
+# Clicks download links; `links` is a list of [href or null for a new CSV blob, download name or
+# null for a link without the attribute, text]. Then waits for the notice and for `expect` files.
+DOWNLOAD_CLICKS = """
+  if (location.pathname !== "/index.html") return;
+  window.addEventListener("load", async function () {
+    var host = window.__QB_HOST__;
+    var click = function (entry) {
+      var url = entry[0] || URL.createObjectURL(new Blob([entry[2]], { type: "text/csv;charset=utf-8" }));
+      var link = document.createElement("a");
+      link.href = url;
+      if (entry[1] !== null) link.download = entry[1];
+      document.body.appendChild(link);
+      link.click();
+      link.remove();
+      if (!entry[0]) setTimeout(URL.revokeObjectURL.bind(URL, url), 1000);
+    };
+    %s.forEach(click);
+    %s
+    var listed, notice;
+    for (var waited = 0; waited < 20000; waited += 100) {
+      listed = await host.invoke("plugin:qbtest|downloads");
+      notice = await host.invoke("plugin:qbtest|download_notice");
+      if (listed.saved.length >= %d && listed.staged.length === 0 && notice.shown) break;
+      await wait(100);
+    }
+    await wait(%d);
+    listed = await host.invoke("plugin:qbtest|downloads");
+    notice = await host.invoke("plugin:qbtest|download_notice");
+    await report({ saved: listed.saved, staged: listed.staged, notice: notice, href: location.href, quit: true });
+  });
+"""
+
+
+def run_download_clicks(runner, name, links, expect, settle_ms=0, more=""):
+    script = page_script(DOWNLOAD_CLICKS % (json.dumps(links), more, expect, settle_ms))
+    reports, status, errors = runner.launch(script, os.path.join(runner.home, name), timeout_ms=60000)
+    assert status == 0 and len(reports) == 1, "exit status %s: %s %s" % (status, reports, errors[-2000:])
+    return reports[0]
+
+
+def case_download_links_in_one_task_are_all_saved(runner):
+    """Download links clicked one after another in one task each give their file; the window says
+    where the last went, under the name it took."""
+    downloads = os.path.join(runner.home, "Downloads-%d" % time.time_ns())
+    os.makedirs(downloads)
+    with open(os.path.join(downloads, "audit-log.csv"), "w", encoding="utf-8") as out:
+        out.write("kept")
+    use_download_folder(runner, downloads)
+    links = [[None, "roster-%d.csv" % i, "roster %d" % i] for i in range(5)]
+    out = run_download_clicks(runner, "one-task", links, 5)
+    assert out["staged"] == [] and out["href"] == "app://localhost/index.html", out
+    assert sorted(out["saved"]) == ["audit-log.csv"] + ["roster-%d.csv" % i for i in range(5)], out
+    for i in range(5):
+        with open(os.path.join(downloads, "roster-%d.csv" % i), encoding="utf-8") as saved:
+            assert saved.read() == "roster %d" % i
+    assert out["notice"]["shown"] and out["notice"]["offersFolder"], out["notice"]
+    assert out["notice"]["text"].endswith("”保存到 " + downloads), out["notice"]
+
+    # A name that is taken: the window names the file as it was saved.
+    out = run_download_clicks(runner, "taken", [[None, "audit-log.csv", "second"]], 7)
+    assert out["notice"] == {"shown": True, "offersFolder": True,
+                             "text": "已将“audit-log (1).csv”保存到 " + downloads}, out["notice"]
+    with open(os.path.join(downloads, "audit-log (1).csv"), encoding="utf-8") as saved:
+        assert saved.read() == "second"
+
+
+def case_only_download_links_of_own_blobs_are_saved(runner):
+    """A plain link to a blob, a blob address set from a timer and a download link of a page of
+    the origin save nothing and leave the page where it is; a download link of a blob after them
+    still saves its file."""
+    downloads = os.path.join(runner.home, "Downloads-%d" % time.time_ns())
+    use_download_folder(runner, downloads)
+    more = """
+    var page = URL.createObjectURL(new Blob(["<p>page</p>"], { type: "text/html" }));
+    setTimeout(function () { location.href = page; }, 0);
+    await wait(1500);
+    click([null, "after.csv", "after"]);
+"""
+    links = [[None, None, "plain link"], ["/index.html", "page.html", ""]]
+    out = run_download_clicks(runner, "refused", links, 1, settle_ms=1500, more=more)
+    assert out["href"] == "app://localhost/index.html", out
+    assert out["saved"] == ["after.csv"] and out["staged"] == [], out
+
+
+def case_a_download_that_cannot_be_saved_is_told(runner):
+    """A download folder that is a file, or missing under a file, saves nothing and the window
+    says why."""
+    blocker = os.path.join(runner.home, "blocker-%d" % time.time_ns())
+    with open(blocker, "w", encoding="utf-8") as out:
+        out.write("a file")
+    for folder, reason in [(blocker, "下载文件夹的位置上是一个文件，不是文件夹。"),
+                           (os.path.join(blocker, "Downloads"), "下载文件夹不存在，也无法创建。")]:
+        use_download_folder(runner, folder)
+        out = run_download_clicks(runner, "refused-folder", [[None, "a/audit-log.csv", "x"]], 0)
+        assert out["notice"] == {"shown": True, "offersFolder": False,
+                                 "text": "未能保存“audit-log.csv”：" + reason}, (folder, out["notice"])
+        assert out["staged"] == [], out
 
 
 PRINT_TEXTS = ["macOS 系统打印候选尚未完成原生面板拦截验收，暂未启用",
@@ -723,6 +835,9 @@ CASES = {
     "desktop_identity": case_desktop_identity,
     "csv_download_lands_in_the_download_folder": case_csv_download_lands_in_the_download_folder,
     "print_and_lan_commands": case_print_and_lan_commands,
+    "download_links_in_one_task_are_all_saved": case_download_links_in_one_task_are_all_saved,
+    "only_download_links_of_own_blobs_are_saved": case_only_download_links_of_own_blobs_are_saved,
+    "a_download_that_cannot_be_saved_is_told": case_a_download_that_cannot_be_saved_is_told,
 }
 
 
