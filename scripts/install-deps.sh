@@ -10,7 +10,7 @@ debian_packages=(
   nlohmann-json3-dev libasio-dev libcurl4-openssl-dev libssl-dev
   libbrotli-dev brotli libsecret-1-dev libxtst-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools at-spi2-core
+  xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools at-spi2-core python3-pyatspi
   imagemagick x11-utils librsvg2-bin desktop-file-utils openssl ca-certificates curl
   chromium fonts-noto-cjk fonts-dejavu-core
 )
