@@ -314,8 +314,115 @@ def case_rows_are_drawn_and_named(runner):
     assert not failures, "; ".join(failures)
 
 
+# Counts what the page keeps: listeners on connected targets, timers not yet run, and the lists
+# and sections ever drawn that the garbage collector has not taken. It runs before the bundle.
+KEEPING = """
+(function () {
+  var add = EventTarget.prototype.addEventListener, remove = EventTarget.prototype.removeEventListener;
+  // Held weakly, target and listener alike: a listener may hold its element (and with it a whole
+  // screen), and the count must not keep alive what it counts.
+  var listeners = [];
+  EventTarget.prototype.addEventListener = function (type, fn, options) {
+    if (fn && (typeof fn === "function" || typeof fn === "object"))
+      listeners.push({ target: new WeakRef(this), type: type, fn: new WeakRef(fn) });
+    return add.call(this, type, fn, options);
+  };
+  EventTarget.prototype.removeEventListener = function (type, fn, options) {
+    var target = this;
+    listeners = listeners.filter(function (e) {
+      return !(e.target.deref() === target && e.type === type && e.fn.deref() === fn);
+    });
+    return remove.call(this, type, fn, options);
+  };
+  var setTimer = window.setTimeout, clearTimer = window.clearTimeout, timers = new Set();
+  window.setTimeout = function (fn, ms) {
+    var rest = Array.prototype.slice.call(arguments, 2);
+    var id = setTimer.call(window, function () { timers.delete(id); return fn.apply(this, rest); }, ms);
+    timers.add(id);
+    return id;
+  };
+  window.clearTimeout = function (id) { timers.delete(id); return clearTimer.call(window, id); };
+  var drawn = 0, collected = 0;
+  var registry = new FinalizationRegistry(function () { collected++; });
+  new MutationObserver(function (records) {
+    records.forEach(function (record) {
+      record.addedNodes.forEach(function (node) {
+        if (node.nodeType !== 1) return;
+        var found = Array.prototype.slice.call(node.querySelectorAll("ul, section"));
+        if (node.matches("ul, section")) found.push(node);
+        found.forEach(function (element) { drawn++; registry.register(element, 0); });
+      });
+    });
+  }).observe(document, { childList: true, subtree: true });
+  var shown = function () { return document.querySelectorAll("ul, section").length; };
+  window.__qbKept = async function () {
+    // Garbage enough for the collector to run, between turns of the loop; the collector may
+    // keep a few elements a while longer, so it gets a few chances.
+    for (var chance = 0; chance < 3 && (chance === 0 || drawn - collected - shown() > 25); chance++) {
+      for (var round = 0; round < 30; round++) {
+        var junk = [];
+        for (var i = 0; i < 200000; i++) junk.push({ i: i });
+        await new Promise(function (r) { setTimer.call(window, r, 50); });
+      }
+    }
+    var live = listeners.filter(function (e) {
+      var t = e.target.deref();
+      return t && e.fn.deref() && (!(t instanceof Node) || t.isConnected);
+    });
+    return { listeners: live.length, timers: timers.size, unreleased: drawn - collected,
+             shown: shown(), elements: document.getElementsByTagName("*").length };
+  };
+})();
+"""
+
+SWITCHES = script("""
+  window.addEventListener("load", async function () {
+    var first = await settled();
+    if (first === "sign-in") {
+      type(byId("core.auth.account"), "admin");
+      type(byId("core.auth.password"), "quillbrook-demo");
+      byId("core.auth.submit").click();
+      await until(function () { return byId("core.shell.nav"); }, 20000);
+    }
+    var tabs = %s;
+    var visit = async function (tab) {
+      location.hash = tab[0];
+      await until(function () { var list = byId(tab[1]); return list && list.children.length > 0; }, 30000);
+    };
+    await visit(["#/overview", "core.shell.nav"]);
+    await wait(1500);
+    var before = await window.__qbKept();
+    for (var i = 0; i < 50; i++) await visit(tabs[i %% tabs.length]);
+    await visit(["#/overview", "core.shell.nav"]);
+    await wait(1500);
+    await report({ before: before, after: await window.__qbKept(), quit: true });
+  });
+""" % str([[route, list_id] for _, route, list_id in SCREENS]).replace("'", '"'))
+
+
+def case_tab_switches_release_what_they_drew(runner):
+    """After 50 switches between the list screens the page holds the listeners and timers it held
+    before, and every list and section of the screens it left has been collected."""
+    reports, status, errors = runner.launch(KEEPING + SWITCHES, os.path.join(runner.home, "switches"),
+                                            timeout_ms=280000)
+    assert status == 0, "exit status %s: %s" % (status, errors[-2000:])
+    before, after = reports[-1]["before"], reports[-1]["after"]
+    assert after["listeners"] <= before["listeners"] and after["timers"] <= before["timers"], (before, after)
+    # The screens left are gone, give or take what the collector keeps a while longer; a screen
+    # kept at each switch would leave at least two lists or sections each time.
+    assert after["unreleased"] - after["shown"] <= before["unreleased"] - before["shown"] + 50, (before, after)
+    assert after["elements"] <= before["elements"] * 1.1, (before, after)
+
+
+CASES = {
+    "rows_are_drawn_and_named": case_rows_are_drawn_and_named,
+    "tab_switches_release_what_they_drew": case_tab_switches_release_what_they_drew,
+}
+
+
 def main():
-    return run_cases(sys.argv[1], sys.argv[2], [("rows_are_drawn_and_named", case_rows_are_drawn_and_named)])
+    selected = sys.argv[3:] or list(CASES)
+    return run_cases(sys.argv[1], sys.argv[2], [(name, CASES[name]) for name in selected])
 
 
 if __name__ == "__main__":
