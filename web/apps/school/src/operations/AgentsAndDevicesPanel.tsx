@@ -27,7 +27,7 @@ const UI = "sch.operations";
 
 function OnlineMark({ online, locale }: { online: boolean; locale: string }) {
   return online ? (
-    <span>{translate(locale, "common.online")}</span>
+    translate(locale, "common.online")
   ) : (
     <Badge variant="warning">{translate(locale, "common.offline")}</Badge>
   );
@@ -225,7 +225,7 @@ export function AgentsAndDevicesPanel({ ctx, mode }: { ctx: ShellContext; mode: 
                 </>
               }
               trailing={
-                <span className="vq-row">
+                <>
                   <OnlineMark online={device.status === "online"} locale={locale} />
                   <Button
                     variant="secondary"
@@ -247,7 +247,7 @@ export function AgentsAndDevicesPanel({ ctx, mode }: { ctx: ShellContext; mode: 
                   >
                     移除
                   </Button>
-                </span>
+                </>
               }
             />
           ))}

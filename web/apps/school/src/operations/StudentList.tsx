@@ -53,7 +53,7 @@ const StudentRow = memo(function StudentRow({ student, index, count, measure, ru
       trailing={
         <>
           {active ? (
-            <span>已启用</span>
+            "已启用"
           ) : (
             <Badge variant={student.status === "pending" ? "in_progress" : "warning"}>{student.status === "pending" ? "待审批" : "已停用"}</Badge>
           )}
