@@ -98,6 +98,8 @@ LISTS = script("""
           await step(screen, "scrolled", list);
         }
       }
+      // The runner's screenshot of the last step is taken before the screen changes.
+      await until(function () { return sizeIs(sizes[0]); }, 10000);
     }
     // The other theme, then the other language, each drawn after a resize.
     location.hash = "#/operations/students";
@@ -114,6 +116,7 @@ LISTS = script("""
     language.value = "en";
     language.dispatchEvent(new Event("change", { bubbles: true }));
     await step(["students"], "language", students);
+    await until(function () { return sizeIs(sizes[0]); }, 10000);
     await report({ done: true, quit: true });
   });
 """ % (str([list(s) for s in SCREENS]).replace("'", '"'), str([list(s) for s in SIZES]),
@@ -284,7 +287,8 @@ def case_rows_are_drawn_and_named(runner):
     # What the runner does after each report: the page waits for it before its next step.
     moves = {"size 0": lambda: x11.resize(*SIZES[1]), "size 1": lambda: x11.wheel(15 if last[0]["down"] else -15),
              "scrolled": lambda: x11.resize(*SIZES[2]), "size 2": lambda: x11.resize(*SIZES[3]),
-             "size 3": lambda: x11.resize(*SIZES[0]), "theme": lambda: x11.resize(*SIZES[1])}
+             "size 3": lambda: x11.resize(*SIZES[0]), "theme": lambda: x11.resize(*SIZES[1]),
+             "language": lambda: x11.resize(*SIZES[0])}
 
     def on_report(report):
         if "accessible" in report:
