@@ -35,16 +35,21 @@ LISTS = script("""
   var frames = function () {
     return new Promise(function (r) { requestAnimationFrame(function () { requestAnimationFrame(r); }); });
   };
-  // The rows of a list that are on screen, with where their title and subtitle are drawn.
+  // The rows of a list wholly on screen (below the top bar, above a bottom bar), with where
+  // their title and subtitle are drawn; a part with text and no box was not laid out at all.
   var visibleRows = function (list) {
+    var bar = document.querySelector(".vq-topbar"), nav = document.querySelector(".vq-bottom-nav");
+    var top = bar ? bar.getBoundingClientRect().bottom : 0;
+    var navBox = nav ? nav.getBoundingClientRect() : null;
+    var bottom = navBox && navBox.height > 0 && navBox.top > innerHeight / 2 ? navBox.top : innerHeight;
     var rows = [];
     Array.prototype.forEach.call(list.children, function (row) {
       var box = row.getBoundingClientRect();
-      if (box.bottom <= 60 || box.top >= innerHeight - 10 || box.height === 0) return;
+      if (box.top < top || box.bottom > bottom || box.height === 0) return;
       var parts = [];
       row.querySelectorAll(".vq-hairline-title, .vq-hairline-subtitle").forEach(function (part) {
         var r = part.getBoundingClientRect();
-        if (r.top >= 60 && r.bottom <= innerHeight - 4 && r.width > 0 && part.textContent.trim() !== "")
+        if (part.textContent.trim() !== "")
           parts.push({ text: part.textContent.trim(), x: r.left, y: r.top, w: r.width, h: r.height });
       });
       rows.push({ parts: parts });
@@ -187,6 +192,9 @@ def blank_parts(shot, report):
     blank = []
     for row in report["rows"]:
         for part in row["parts"]:
+            if part["w"] < 1 or part["h"] < 1:
+                blank.append(part["text"])
+                continue
             x0, y0 = int(part["x"] + offset_x), int(part["y"] + offset_y)
             x1, y1 = x0 + max(1, int(part["w"])), y0 + max(1, int(part["h"]))
             values = [pixels[y * width + x] for y in range(y0, y1) for x in range(x0, x1)]
