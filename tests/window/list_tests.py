@@ -56,6 +56,7 @@ LISTS = script("""
     });
     return rows;
   };
+  var wanted = null;
   var sizeIs = function (size) { return innerWidth === size[0] && innerHeight === size[1]; };
   var step = async function (screen, label, list) {
     await frames();
@@ -63,7 +64,8 @@ LISTS = script("""
     var at = await window.__QB_HOST__.invoke("plugin:window|inner_position");
     var down = scrollY + innerHeight < document.documentElement.scrollHeight - 100;
     await report({ screen: screen[0], step: label, at: at, rows: visibleRows(list), down: down,
-                   theme: document.documentElement.getAttribute("data-theme"), language: document.documentElement.lang,
+                   theme: document.documentElement.getAttribute("data-theme"),
+                   language: byId("core.shell.languageSelect").value, wanted: wanted,
                    listed: list.children.length, width: innerWidth, height: innerHeight });
   };
   window.addEventListener("load", async function () {
@@ -118,7 +120,8 @@ LISTS = script("""
     await step(["students"], "theme", students);
     await until(function () { return sizeIs(sizes[1]); }, 10000);
     var language = byId("core.shell.languageSelect");
-    language.value = "en";
+    wanted = language.value === "zh" ? "en" : "zh";
+    language.value = wanted;
     language.dispatchEvent(new Event("change", { bubbles: true }));
     await step(["students"], "language", students);
     await until(function () { return sizeIs(sizes[0]); }, 10000);
@@ -285,8 +288,8 @@ def case_rows_are_drawn_and_named(runner):
             failures.append("%s %s: no row on screen" % (report["screen"], report["step"]))
         if report["step"] == "theme" and report["theme"] != "dark":
             failures.append("the theme did not become dark: %s" % report["theme"])
-        if report["step"] == "language" and report["language"] != "en":
-            failures.append("the language did not become English: %s" % report["language"])
+        if report["step"] == "language" and report["language"] != report["wanted"]:
+            failures.append("the language did not become %s: %s" % (report["wanted"], report["language"]))
         blank = blank_parts(shot, report)
         if blank:
             failures.append("%s %s: %d row parts drawn blank, such as %s" % (
