@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the program's test build against the fake school service on loopback (its own build
 # folder: the service host and the test certificate authority are compiled in), starts the
-# service over HTTPS and runs the in-host tests inside a private keyring session.
+# service over HTTPS and runs the in-host tests inside a private keyring session, then the list
+# tests against the service's large school.
 #   tests/window/run-inhost.sh [build folder] [artefacts folder]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -30,7 +31,21 @@ for _ in $(seq 100); do
 done
 grep -q '"https"' "$log" || { echo "the fake service did not start:"; cat "$log"; exit 1; }
 
+status=0
 # Debian's Python: the accessibility cases read the accessible tree through its python3-pyatspi.
 QB_INHOST_SERVICE="https://localhost:$port" QB_INHOST_CA="$tls/ca.crt" \
   scripts/with-keyring.sh /usr/bin/python3 tests/window/inhost_tests.py "$build/tests/host/quillbrook-school-testhost" \
-  "$artefacts"
+  "$artefacts" || status=$?
+
+# The list tests run against the large school.
+kill "$service" 2>/dev/null || true
+wait "$service" 2>/dev/null || true
+node tests/fake-service/server.mjs --https-port "$port" --tls-dir "$tls" --data-set large >"$log" 2>&1 &
+service=$!
+for _ in $(seq 100); do
+  grep -q '"https"' "$log" 2>/dev/null && break
+  sleep 0.1
+done
+grep -q '"https"' "$log" || { echo "the fake service did not start:"; cat "$log"; exit 1; }
+scripts/with-keyring.sh /usr/bin/python3 tests/window/list_tests.py "$build/tests/host/quillbrook-school-testhost" "$artefacts" || status=$?
+exit "$status"

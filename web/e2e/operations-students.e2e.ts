@@ -260,3 +260,55 @@ test("hostile names are text", async ({ page, fake }) => {
   await expect(ui(page, "sch.students.confirmReset")).toContainText(hostile);
   await expect(page.locator("img[src=x]")).toHaveCount(0);
 });
+
+test.describe("a roster of thousands", () => {
+  const ROSTER = 3000;
+  const fill = (fake: Fake) => {
+    const users = demoSchool(fake).users;
+    const model = demoRecord(users, "s-001");
+    for (let index = users.filter((user) => user.role === "student").length; index < ROSTER; index += 1) {
+      users.push({ ...model, id: `s-big-${index}`, name: `学生${index}`, username: `big${index}`, student_no: `B${index}` });
+    }
+  };
+  const rows = (page: Page) => ui(page, "sch.students.list").locator(":scope > li");
+  const places = (page: Page) => rows(page).evaluateAll((items) => items.map((item) => [item.getAttribute("aria-posinset"), item.getAttribute("aria-setsize")]));
+
+  test("draws the rows near the window, each with its place in the whole list, down to the last one", async ({ page, fake }) => {
+    fill(fake);
+    await open(page, fake);
+    await expect(heading(page, ROSTER)).toBeVisible();
+    const drawn = await places(page);
+    expect(drawn.length).toBeGreaterThan(5);
+    expect(drawn.length).toBeLessThan(100);
+    expect(drawn).toEqual(drawn.map((_, at) => [String(at + 1), String(ROSTER)]));
+    // The page is as long as the whole list, so the wheel and the scroll bar reach its end.
+    await page.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight));
+    await expect(ui(page, `sch.students.student.s-big-${ROSTER - 1}`)).toBeInViewport();
+    const last = await places(page);
+    expect(last.at(-1)).toEqual([String(ROSTER), String(ROSTER)]);
+    expect(last.length).toBeLessThan(100);
+    await expect(ui(page, `sch.students.toggleStatus.s-big-${ROSTER - 1}`)).toHaveText("停用");
+  });
+
+  test("the Tab key walks row after row past the drawn ones, and the search narrows the whole list", async ({ page, fake }) => {
+    fill(fake);
+    await open(page, fake);
+    await ui(page, "sch.students.reset.s-001").focus();
+    const place = () => page.evaluate(() => Number(document.activeElement?.closest("li")?.getAttribute("aria-posinset") ?? 0));
+    let previous = await place();
+    expect(previous).toBe(1);
+    // One or two buttons a row: 80 presses go well past the rows first drawn.
+    for (let step = 0; step < 80; step += 1) {
+      await page.keyboard.press("Tab");
+      const now = await place();
+      expect(now === previous || now === previous + 1).toBe(true);
+      previous = now;
+    }
+    expect(previous).toBeGreaterThan(35);
+    await expect(page.locator(":focus")).toBeInViewport();
+    await ui(page, "sch.students.search").fill("big2999");
+    await expect(heading(page, 1)).toBeVisible();
+    await expect(rows(page)).toHaveCount(1);
+    await expect(ui(page, `sch.students.student.s-big-${ROSTER - 1}`)).toBeVisible();
+  });
+});

@@ -243,7 +243,7 @@ export function AgentsAndDevicesPanel({ ctx, mode }: { ctx: ShellContext; mode: 
                 </>
               }
               trailing={
-                <span className="vq-row">
+                <>
                   <OnlineMark online={device.status === "online"} locale={locale} />
                   <Button
                     variant="secondary"
@@ -265,7 +265,7 @@ export function AgentsAndDevicesPanel({ ctx, mode }: { ctx: ShellContext; mode: 
                   >
                     移除
                   </Button>
-                </span>
+                </>
               }
             />
           ))}

@@ -213,14 +213,14 @@ export function TeachersPanel({ ctx }: { ctx: ShellContext }) {
                     </>
                   }
                   trailing={
-                    <span className="vq-row">
+                    <>
                       <Button size="sm" onClick={() => openReview(user, APPROVE)} data-ui-id={`${UI}.approve.${user.id}`}>
                         批准
                       </Button>
                       <Button variant="secondary" size="sm" onClick={() => openReview(user, REJECT)} data-ui-id={`${UI}.reject.${user.id}`}>
                         拒绝
                       </Button>
-                    </span>
+                    </>
                   }
                 />
               ))}
@@ -414,8 +414,8 @@ export function TeachersPanel({ ctx }: { ctx: ShellContext }) {
                     </>
                   }
                   trailing={
-                    <span className="vq-row">
-                      {user.status === "active" ? <span>在职</span> : <Badge variant="warning">已停用</Badge>}
+                    <>
+                      {user.status === "active" ? "在职" : <Badge variant="warning">已停用</Badge>}
                       {needsApprovalNotice(user) ? (
                         <Button variant="ghost" size="sm" loading={busy === `notice-${user.id}`} onClick={() => sendNotice(user)} data-ui-id={`${UI}.sendNotice.${user.id}`}>
                           重发通过通知
@@ -430,7 +430,7 @@ export function TeachersPanel({ ctx }: { ctx: ShellContext }) {
                       >
                         {user.status === "active" ? "停用" : "启用"}
                       </Button>
-                    </span>
+                    </>
                   }
                 />
               ))}

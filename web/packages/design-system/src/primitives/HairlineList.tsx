@@ -1,15 +1,18 @@
-import type { HTMLAttributes, LiHTMLAttributes, MouseEventHandler, ReactNode } from "react";
+import { forwardRef, type HTMLAttributes, type LiHTMLAttributes, type MouseEventHandler, type ReactNode } from "react";
 
 export type HairlineListProps = HTMLAttributes<HTMLUListElement>;
 
-export function HairlineList({ className, children, ...rest }: HairlineListProps) {
+export const HairlineList = forwardRef<HTMLUListElement, HairlineListProps>(function HairlineList(
+  { className, children, ...rest },
+  ref,
+) {
   const classes = ["vq-hairline-list", className].filter(Boolean).join(" ");
   return (
-    <ul {...rest} className={classes}>
+    <ul {...rest} ref={ref} className={classes}>
       {children}
     </ul>
   );
-}
+});
 
 export interface HairlineItemProps extends Omit<LiHTMLAttributes<HTMLLIElement>, "title" | "onClick"> {
   title: ReactNode;
@@ -26,17 +29,11 @@ function isShown(part: ReactNode): boolean {
   return part != null && part !== false && part !== "";
 }
 
-export function HairlineItem({
-  title,
-  subtitle,
-  leading,
-  trailing,
-  active = false,
-  onClick,
-  className,
-  "data-ui-id": uiId,
-  ...rest
-}: HairlineItemProps) {
+/** The list item takes the ref, so that a list drawing only its rows in view can measure it. */
+export const HairlineItem = forwardRef<HTMLLIElement, HairlineItemProps>(function HairlineItem(
+  { title, subtitle, leading, trailing, active = false, onClick, className, "data-ui-id": uiId, ...rest },
+  ref,
+) {
   const classes = ["vq-hairline-item", active && "vq-hairline-item--active", className].filter(Boolean).join(" ");
   // Spans only: the content may sit inside a button, which takes phrasing content alone.
   const content = (
@@ -50,7 +47,7 @@ export function HairlineItem({
     </>
   );
   return (
-    <li {...rest} className={classes}>
+    <li {...rest} ref={ref} className={classes}>
       {onClick ? (
         <button
           type="button"
@@ -68,4 +65,4 @@ export function HairlineItem({
       )}
     </li>
   );
-}
+});
