@@ -3,7 +3,7 @@
 import { Button, Card, ErrorAlert, Icon } from "@quillbrook/design-system";
 import { useEffect, useId, useRef, useState, type FormEvent, type ReactNode } from "react";
 import { translate, type Locale, type MessageValues } from "../i18n";
-import { LocaleSelect } from "../shell/LocaleSelect";
+import { LocaleSelect } from "../i18n/LocaleSelect";
 import {
   MAX_ACCOUNT_LENGTH,
   MAX_NEW_PASSWORD_LENGTH,
@@ -14,7 +14,7 @@ import {
   passwordMismatchError,
   smsCodeInput,
 } from "./auth-input";
-import type { ErrorRecord } from "./errors";
+import type { ErrorRecord } from "../errors";
 import { LegalLinks } from "./LegalLinks";
 import type { SmsSession } from "./sms-login-adapter";
 

@@ -1,7 +1,7 @@
 // The shared application shell: the frame, routing, theme and language selector.
 export { AppShell } from "./AppShell";
 export { ErrorBoundary, type ErrorBoundaryProps } from "./ErrorBoundary";
-export { LocaleSelect, type LocaleSelectProps } from "./LocaleSelect";
+export { LocaleSelect, type LocaleSelectProps } from "../i18n/LocaleSelect";
 export {
   isAtOrBelow,
   isTabActive,
