@@ -20,6 +20,7 @@ import {
   type ClassTeacher,
 } from "../school-api";
 import { useFocusRescue } from "../useFocusRescue";
+import { LoadGate } from "../LoadGate";
 import { useLatestLoad } from "../useLatestLoad";
 import { ClassDialog, type ClassMembers } from "./ClassDialog";
 import {
@@ -32,7 +33,7 @@ import {
   type ClassFields,
   type ProfileFields,
 } from "./orgForms";
-import { InterfaceText, LoadGate, PanelMessages, SelectField, TextField } from "./panelParts";
+import { InterfaceText, PanelMessages, SelectField, TextField } from "./panelParts";
 import { aboutRecord, usePanelActions } from "./usePanelActions";
 
 const UI = "sch.org";
@@ -194,7 +195,7 @@ export function OrgAndClassesPanel({ ctx }: { ctx: ShellContext }) {
   return (
     <div className="vq-stack" ref={root} data-ui-id={`${UI}.panel`}>
       <PanelMessages notice={actions.notice} error={actions.error} errorLang={actions.errorLang} uiPrefix={UI} held={shownClass !== null} />
-      <LoadGate locale={locale} loading={load.loading} error={load.error} hasData={data !== null} onRetry={load.reload} retryUiId={`${UI}.retry`}>
+      <LoadGate locale={locale} loading={load.loading} error={load.error} hasData={data !== null} onRetry={load.reload} uiIds={{ retry: `${UI}.retry` }}>
         <Card>
           <form className="vq-stack" onSubmit={submitProfile} data-ui-id={`${UI}.profileForm`}>
             <h2 className="vq-section-heading">学校资料</h2>

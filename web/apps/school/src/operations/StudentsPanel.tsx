@@ -15,9 +15,11 @@ import {
   type Activation,
   type SchoolUser,
 } from "../school-api";
+import { saveFile } from "../saveFile";
+import { LoadGate } from "../LoadGate";
 import { useLatestLoad } from "../useLatestLoad";
 import { ConfirmDialog } from "./ConfirmDialog";
-import { LoadGate, PanelMessages, SelectField, TextAreaField, TextField } from "./panelParts";
+import { PanelMessages, SelectField, TextAreaField, TextField } from "./panelParts";
 import { StudentList, studentActionKey } from "./StudentList";
 import { importBody, newStudentBody, nextStudentStatus, STUDENT_LIMITS, type StudentAction, type StudentFields } from "./studentForms";
 import { aboutRecord, usePanelActions } from "./usePanelActions";
@@ -87,9 +89,12 @@ export function StudentsPanel({ ctx }: { ctx: ShellContext }) {
     exportRead.current?.abort();
     const controller = new AbortController();
     exportRead.current = controller;
-    void run("export-roster", () => exportClassRoster(api, exportClassId, controller.signal), (saved) =>
-      setNotice(`已导出班级花名册：${saved.filename}`),
-    );
+    const exportAndSave = async () => {
+      const saved = await exportClassRoster(api, exportClassId, controller.signal);
+      saveFile(saved.file);
+      return saved;
+    };
+    void run("export-roster", exportAndSave, (saved) => setNotice(`已导出班级花名册：${saved.file.name}`));
   };
 
   const resetPassword = (target: SchoolUser) =>
@@ -137,7 +142,7 @@ export function StudentsPanel({ ctx }: { ctx: ShellContext }) {
   return (
     <div className="vq-stack" data-ui-id={`${UI}.panel`}>
       <PanelMessages notice={actions.notice} error={actions.error} errorLang={actions.errorLang} uiPrefix={UI} held={confirmingReset !== null} />
-      <LoadGate locale={locale} loading={load.loading} error={load.error} hasData={data !== null} onRetry={load.reload} retryUiId={`${UI}.retry`}>
+      <LoadGate locale={locale} loading={load.loading} error={load.error} hasData={data !== null} onRetry={load.reload} uiIds={{ retry: `${UI}.retry` }}>
         {credentials.length > 0 ? (
           <Card variant="tint" data-ui-id={`${UI}.credentials`} {...{ [ONE_TIME_CODES_ATTRIBUTE]: "" }}>
             <div className="vq-stack">

@@ -27,6 +27,7 @@ import {
   teacherAction,
 } from "../school-api";
 import { useFocusRescue } from "../useFocusRescue";
+import { LoadGate } from "../LoadGate";
 import { useLatestLoad } from "../useLatestLoad";
 import {
   batchToSend,
@@ -37,7 +38,7 @@ import {
   type InviteRow,
   type PendingBatch,
 } from "./invitationBatch";
-import { DialogMessages, InterfaceText, LoadGate, PanelMessages, TextField } from "./panelParts";
+import { DialogMessages, InterfaceText, PanelMessages, TextField } from "./panelParts";
 import {
   APPROVE,
   newTeacherBody,
@@ -187,7 +188,7 @@ export function TeachersPanel({ ctx }: { ctx: ShellContext }) {
   return (
     <div className="vq-stack" ref={root} data-ui-id={`${UI}.panel`}>
       <PanelMessages notice={actions.notice} error={actions.error} errorLang={actions.errorLang} uiPrefix={UI} held={review !== null} />
-      <LoadGate locale={locale} loading={load.loading} error={load.error} hasData={data !== null} onRetry={load.reload} retryUiId={`${UI}.retry`}>
+      <LoadGate locale={locale} loading={load.loading} error={load.error} hasData={data !== null} onRetry={load.reload} uiIds={{ retry: `${UI}.retry` }}>
         <section className="vq-stack" aria-labelledby="sch-teachers-pending">
           <h2 className="vq-section-heading" id="sch-teachers-pending">
             待审批注册申请 ({applicants.length})
