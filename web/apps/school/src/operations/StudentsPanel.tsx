@@ -1,7 +1,7 @@
 // The students sub-page: new accounts one by one or by CSV import, the one-time activation codes
 // they get, renewed and restored codes, password resets, enabling and disabling, the roster export
 // and the searchable student list.
-import { ONE_TIME_CODES_ATTRIBUTE, type ShellContext } from "@quillbrook/core";
+import type { ShellContext } from "@quillbrook/core";
 import { BidiText, Button, Card, HairlineItem, HairlineList } from "@quillbrook/design-system";
 import { useCallback, useEffect, useRef, useState, type FormEvent } from "react";
 import {
@@ -18,6 +18,7 @@ import {
 import { saveFile } from "../saveFile";
 import { LoadGate } from "../LoadGate";
 import { useLatestLoad } from "../useLatestLoad";
+import { useOneTimeCodesOnShow } from "../useOneTimeCodes";
 import { ConfirmDialog } from "./ConfirmDialog";
 import { PanelMessages, SelectField, TextAreaField, TextField } from "./panelParts";
 import { StudentList, studentActionKey } from "./StudentList";
@@ -42,6 +43,7 @@ export function StudentsPanel({ ctx }: { ctx: ShellContext }) {
   const [exportClassId, setExportClassId] = useState("");
   // One-time codes: only in memory, and gone with the panel.
   const [credentials, setCredentials] = useState<Activation[]>([]);
+  useOneTimeCodesOnShow(ctx, credentials.length > 0);
   const [confirmingReset, setConfirmingReset] = useState<SchoolUser | null>(null);
   const exportRead = useRef<AbortController | null>(null);
   useEffect(() => () => exportRead.current?.abort(), []);
@@ -144,7 +146,7 @@ export function StudentsPanel({ ctx }: { ctx: ShellContext }) {
       <PanelMessages notice={actions.notice} error={actions.error} errorLang={actions.errorLang} uiPrefix={UI} held={confirmingReset !== null} />
       <LoadGate locale={locale} loading={load.loading} error={load.error} hasData={data !== null} onRetry={load.reload} uiIds={{ retry: `${UI}.retry` }}>
         {credentials.length > 0 ? (
-          <Card variant="tint" data-ui-id={`${UI}.credentials`} {...{ [ONE_TIME_CODES_ATTRIBUTE]: "" }}>
+          <Card variant="tint" data-ui-id={`${UI}.credentials`}>
             <div className="vq-stack">
               <div className="vq-row-between">
                 <h2 className="vq-section-heading">一次性学生凭证（请逐人交付）</h2>

@@ -25,7 +25,7 @@ export {
   type ResolvedTheme,
   type ThemePreference,
 } from "./theme";
-export { ONE_TIME_CODES_ATTRIBUTE, SCREEN_FOCUS_ATTRIBUTE, type AppShellProps, type ShellContext, type ShellTab } from "./types";
+export { SCREEN_FOCUS_ATTRIBUTE, type AppShellProps, type ShellContext, type ShellTab } from "./types";
 export { applicationTitle, TITLE_SEPARATOR } from "./useShellLocale";
 export {
   createInboxStore,
