@@ -12,6 +12,7 @@ import {
   expectDialogKeyboard,
   openOperations,
   requests,
+  signInKeptOffline,
   ui,
   writes,
 } from "./operations-support";
@@ -70,7 +71,7 @@ test.describe("new accounts", () => {
     await expect(ui(page, "sch.students.notice")).toHaveText("学生账号已创建");
     expect(bodies(fake, "POST", USERS)).toEqual([{ name: "新同学", username: "new.s", class_id: "c7-1", role: "student" }]);
     const credentials = ui(page, "sch.students.credentials");
-    await expect(credentials).toHaveAttribute("data-one-time-codes", "");
+    expect(await signInKeptOffline(page)).toBe(true);
     await expect(credentials.getByRole("heading")).toHaveText("一次性学生凭证（请逐人交付）");
     await expect(ui(page, "sch.students.code.new.s")).toHaveText(CODE);
     await expect(ui(page, "sch.students.createName")).toHaveValue("");

@@ -86,3 +86,36 @@ export async function dropNextRequest(page: Page, method: string, path: string):
   });
   return () => body;
 }
+
+const SIGN_IN_CHECK = "/api/auth/me";
+
+/**
+ * Has the window come back while the service cannot be reached and waits for the shell's
+ * decision: true when the sign-in stayed (the shell keeps it while one-time codes are on show),
+ * false when it ended. A sign-in that stayed is seen by the next check going out when the window
+ * comes back again; one that ended, by the sign-in form.
+ */
+export async function signInKeptOffline(page: Page): Promise<boolean> {
+  let checks = 0;
+  const count = (request: { url(): string; method(): string }) => {
+    if (request.method() === "GET" && new URL(request.url()).pathname === SIGN_IN_CHECK) checks += 1;
+  };
+  page.on("request", count);
+  try {
+    await dropNextRequest(page, "GET", SIGN_IN_CHECK);
+    const failed = page.waitForEvent("requestfailed", (request) => new URL(request.url()).pathname === SIGN_IN_CHECK);
+    await page.evaluate(() => window.dispatchEvent(new Event("focus")));
+    await failed;
+    const signInForm = page.locator('[data-ui-id="core.auth.submit"]');
+    await expect
+      .poll(async () => {
+        if ((await signInForm.count()) > 0) return "ended";
+        await page.evaluate(() => window.dispatchEvent(new Event("focus")));
+        return checks > 1 ? "kept" : "undecided";
+      })
+      .not.toBe("undecided");
+    return checks > 1 && (await signInForm.count()) === 0;
+  } finally {
+    page.off("request", count);
+  }
+}

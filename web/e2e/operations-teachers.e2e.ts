@@ -13,6 +13,7 @@ import {
   expectDialogKeyboard,
   openOperations,
   requests,
+  signInKeptOffline,
   ui,
   writes,
 } from "./operations-support";
@@ -114,12 +115,14 @@ test.describe("invitations", () => {
     expect(sent?.request_id).toMatch(/^tinv_[0-9a-f]{32}$/);
 
     const receipt = ui(page, "sch.teachers.inviteReceipt");
-    await expect(receipt).toHaveAttribute("data-one-time-codes", "");
     await expect(receipt.locator('[data-ui-id^="sch.teachers.inviteCode."]')).toHaveText(/^[0-9A-F]{10}$/);
+    // The shell knows the codes are on show: the sign-in outlives a check that cannot reach the service.
+    expect(await signInKeptOffline(page)).toBe(true);
     await expect(ui(page, "sch.teachers.inviteRow.1")).toHaveCount(0);
     await expect(ui(page, "sch.teachers.inviteName.0")).toHaveValue("");
     await ui(page, "sch.teachers.clearInviteReceipt").click();
     await expect(receipt).toHaveCount(0);
+    expect(await signInKeptOffline(page)).toBe(false);
   });
 
   test("a batch whose outcome is unknown stays pending and is sent again as it was", async ({ page, fake }) => {
@@ -163,8 +166,8 @@ test.describe("invitations", () => {
     await expect(receipt).toContainText("zheng.t");
     await expect(receipt).toContainText("待消费");
     await expect(receipt.locator('[data-ui-id^="sch.teachers.inviteCode."]')).toHaveCount(0);
-    await expect(receipt).not.toHaveAttribute("data-one-time-codes");
     await expect(ui(page, "sch.teachers.checkBatch")).toHaveCount(0);
+    expect(await signInKeptOffline(page)).toBe(false);
   });
 
   test("a status check never shows codes, even when its reply carries them", async ({ page, fake }) => {
@@ -192,8 +195,8 @@ test.describe("invitations", () => {
     const receipt = ui(page, "sch.teachers.inviteReceipt");
     await expect(receipt).toContainText("zheng.t");
     await expect(receipt.locator('[data-ui-id^="sch.teachers.inviteCode."]')).toHaveCount(0);
-    await expect(receipt).not.toHaveAttribute("data-one-time-codes");
     expect(await page.content()).not.toContain(code);
+    expect(await signInKeptOffline(page)).toBe(false);
   });
 
   test("a refused batch is cleared, so its mended rows go out as a new batch", async ({ page, fake }) => {

@@ -79,6 +79,7 @@ function stubContext(api: RequestClient): ShellContext {
     inbox: {},
     onNavigationLockChange: noop,
     onBeforeNavigateChange: noop,
+    onOneTimeCodesChange: noop,
   } as unknown as ShellContext;
 }
 

@@ -1,7 +1,8 @@
 // A test page that signs in and runs the school client's exports in the browser against the fake
 // service, so that the tests see the browser's own download of a CSV file.
 import { createRequestClient, createSession } from "@quillbrook/core";
-import { downloadCsv, exportAudit, exportClassRoster } from "../../apps/school/src/school-api";
+import { saveFile } from "../../apps/school/src/saveFile";
+import { csvFile, exportAudit, exportClassRoster, type CsvExport } from "../../apps/school/src/school-api";
 
 const session = createSession("school");
 const api = createRequestClient(session);
@@ -12,11 +13,20 @@ const settle = <T>(work: Promise<T>) =>
     (error: unknown) => ({ ok: false as const, message: String((error as Error | null)?.message ?? error) }),
   );
 
+/** Saves the export's file as a screen does and answers with what the screen shows of it. */
+const saved = (work: Promise<CsvExport>) =>
+  settle(
+    work.then(({ file, count }) => {
+      saveFile(file);
+      return { filename: file.name, count };
+    }),
+  );
+
 const schoolHarness = {
   signIn: (account: string, password: string) => settle(session.login({ account, password }).then(() => undefined)),
-  download: (text: string, name: string) => downloadCsv(text, name),
-  exportAudit: (q: string) => settle(exportAudit(api, { q })),
-  exportRoster: (classId: string) => settle(exportClassRoster(api, classId)),
+  download: (text: string, name: string) => saveFile(csvFile(text, name)),
+  exportAudit: (q: string) => saved(exportAudit(api, { q })),
+  exportRoster: (classId: string) => saved(exportClassRoster(api, classId)),
   links: () => document.querySelectorAll("a").length,
 };
 

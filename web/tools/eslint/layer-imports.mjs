@@ -1,11 +1,23 @@
 // Imports flow one way: the design system, then core, then the apps; an app never imports
-// another app. A layer is known by where a file lives; a target by its path or package name.
+// another app. Inside a package the folders of its src/ flow one way too, in the order that
+// FOLDER_ORDER gives. A layer is known by where a file lives; a target by its path or package name.
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 
 const WEB_ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 
-/** @typedef {{ rank: number, name: string }} Layer */
+/** @typedef {{ rank: number, name: string, folder: string | null }} Layer */
+
+/**
+ * The folders of each package's src/, lowest first: a folder imports only from itself and the
+ * folders before it. Files directly in src/ (the entry points, app-wide pieces) are not ranked.
+ * A folder left out of its package's list may not be imported by any other folder.
+ */
+export const FOLDER_ORDER = new Map([
+  ["design-system", ["primitives"]],
+  ["core", ["contract", "i18n", "errors", "hooks", "http", "auth", "stores", "shell"]],
+  ["school", ["school-api", "operations"]],
+]);
 
 /** The workspace packages by the names that bare imports use, and the folders they live in. */
 const PACKAGE_FOLDERS = new Map([
@@ -21,11 +33,14 @@ const PACKAGE_FOLDERS = new Map([
  * @returns {Layer | null}
  */
 function layerOfRelative(relative) {
-  const [top, name] = relative.split("/");
+  const [top, name, src, folder, below] = relative.split("/");
   if (name === undefined || name === "") return null;
-  if (top === "packages" && name === "design-system") return { rank: 0, name };
-  if (top === "packages" && name === "core") return { rank: 1, name };
-  if (top === "apps") return { rank: 2, name };
+  // "src/errors" is the folder itself when imported as a directory; "src/routes" a file in src/.
+  const listed = FOLDER_ORDER.get(name)?.includes(folder ?? "") ?? false;
+  const inner = src === "src" && folder !== undefined && (below !== undefined || listed) ? folder : null;
+  if (top === "packages" && name === "design-system") return { rank: 0, name, folder: inner };
+  if (top === "packages" && name === "core") return { rank: 1, name, folder: inner };
+  if (top === "apps") return { rank: 2, name, folder: inner };
   return null;
 }
 
@@ -62,6 +77,13 @@ export function layerOfImport(specifier, file, root = WEB_ROOT) {
 function refusal(from, to) {
   if (to.rank > from.rank) return `${from.name} may not import ${to.name}: imports go from the apps to core to the design system`;
   if (from.rank === 2 && to.rank === 2 && from.name !== to.name) return `the ${from.name} app may not import the ${to.name} app`;
+  if (from.name !== to.name || from.folder === null || to.folder === null || from.folder === to.folder) return null;
+  const order = FOLDER_ORDER.get(from.name) ?? [];
+  const fromRank = order.indexOf(from.folder);
+  const toRank = order.indexOf(to.folder);
+  if (toRank === -1 || fromRank === -1 || toRank > fromRank) {
+    return `${from.name}/${from.folder} may not import ${from.name}/${to.folder}: inside ${from.name} folders import in the order ${order.join(" < ")}`;
+  }
   return null;
 }
 
@@ -69,7 +91,10 @@ function refusal(from, to) {
 const layerImports = {
   meta: {
     type: "problem",
-    docs: { description: "imports flow from the apps to core to the design system, and no app imports another" },
+    docs: {
+      description:
+        "imports flow from the apps to core to the design system, no app imports another, and inside a package its folders import one way",
+    },
     schema: [{ type: "object", properties: { root: { type: "string" } }, additionalProperties: false }],
     messages: { refused: "{{reason}}" },
   },

@@ -26,6 +26,15 @@ tester.run("layer-imports", rule, {
     at("e2e/shell.e2e.ts", 'import { MessagesScreen } from "../apps/school/src/MessagesScreen";'),
     at("tools/check.mjs", 'import { x } from "../packages/core/src/contract";'),
     at("packages/core/src/i18n/index.ts", 'import { IntlMessageFormat } from "intl-messageformat";'),
+    // Inside a package: down the folder order, within a folder, and to and from files in src/.
+    at("packages/core/src/http/hostHttp.ts", 'import { isRecord } from "../errors";'),
+    at("packages/core/src/auth/AuthScreen.tsx", 'import { LocaleSelect } from "../i18n/LocaleSelect";'),
+    at("packages/core/src/shell/AppShell.tsx", 'import { createInboxStore } from "../stores/inboxStore";'),
+    at("packages/core/src/auth/session.ts", 'import { x } from "./session-core";'),
+    at("packages/core/src/index.ts", 'export { AppShell } from "./shell";'),
+    at("apps/school/src/operations/TeachersPanel.tsx", 'import { listTeachers } from "../school-api";'),
+    at("apps/school/src/school-api/overview.ts", 'import { ROUTES } from "../routes";'),
+    at("apps/school/src/OperationsScreen.tsx", 'import { TeachersPanel } from "./operations/TeachersPanel";'),
   ],
   invalid: [
     refused("packages/design-system/src/primitives/Card.tsx", 'import { translate } from "@quillbrook/core";'),
@@ -35,5 +44,14 @@ tester.run("layer-imports", rule, {
     refused("packages/core/src/shell/AppShell.tsx", 'export { ROUTES } from "../../../../apps/school/src/routes";'),
     refused("packages/core/src/shell/AppShell.tsx", 'const screen = import("../../../../apps/school/src/AccountScreen");'),
     refused("apps/school/src/main.tsx", 'import { x } from "../../teacher/src/x";'),
+    // Inside a package: up the folder order, as a file or as a folder, and to or from an unlisted folder.
+    refused("packages/core/src/http/hostHttp.ts", 'import { isRecord } from "../auth/errors";'),
+    refused("packages/core/src/auth/AuthScreen.tsx", 'import { LocaleSelect } from "../shell/LocaleSelect";'),
+    refused("packages/core/src/errors/index.ts", 'import { x } from "../http";'),
+    refused("packages/core/src/contract/index.ts", 'export { x } from "../i18n";'),
+    refused("packages/core/src/stores/inboxStore.ts", 'const shell = import("../shell/AppShell");'),
+    refused("apps/school/src/school-api/requests.ts", 'import { x } from "../operations/panelParts";'),
+    refused("apps/school/src/widgets/Thing.tsx", 'import { x } from "../school-api";'),
+    refused("apps/school/src/operations/TeachersPanel.tsx", 'import { x } from "../widgets/Thing";'),
   ],
 });

@@ -5,7 +5,7 @@ import { Badge, BidiText, Button, Card, EmptyState, HairlineItem, HairlineList, 
 import type { ReactNode } from "react";
 import { loadOverview, PENDING_APPROVAL, tenthText, type OverviewAlert, type OverviewRecord } from "./school-api";
 import { countText } from "./schoolText";
-import { LoadPlaceholder } from "./LoadPlaceholder";
+import { LoadGate, loadGateIds } from "./LoadGate";
 import { useLatestLoad } from "./useLatestLoad";
 
 // A term and its value in a description list: read as a pair, each figure with its label.
@@ -125,7 +125,7 @@ export function OverviewScreen({ ctx }: { ctx: ShellContext }) {
       </>
     );
   } else {
-    content = <LoadPlaceholder locale={locale} loading={loading} error={error} onRetry={reload} uiPrefix="sch.overview" />;
+    content = <LoadGate locale={locale} loading={loading} error={error} hasData={false} onRetry={reload} uiIds={loadGateIds("sch.overview")} />;
   }
 
   return (

@@ -6,7 +6,7 @@ import { useState, type ReactNode } from "react";
 import { isWeak, loadDrilldown, roundTenth, tenthText, type Drilldown, type DrilldownClass } from "./school-api";
 import { pair, type Pair } from "./schoolText";
 import { ClassFigures, statusLabel, TaskFigures, TEACHING_TEXTS } from "./teachingFigures";
-import { LoadPlaceholder } from "./LoadPlaceholder";
+import { LoadGate, loadGateIds } from "./LoadGate";
 import { useLatestLoad } from "./useLatestLoad";
 
 const TEXTS = {
@@ -175,7 +175,7 @@ export function TeachingScreen({ ctx }: { ctx: ShellContext }) {
       </>
     );
   } else {
-    content = <LoadPlaceholder locale={locale} loading={loading} error={error} onRetry={reload} uiPrefix="sch.teaching" />;
+    content = <LoadGate locale={locale} loading={loading} error={error} hasData={false} onRetry={reload} uiIds={loadGateIds("sch.teaching")} />;
   }
 
   return (

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { act, cleanup, renderHook } from "@testing-library/react";
 import { afterEach, expect, test } from "vitest";
-import { useLatestLoad } from "./useLatestLoad";
+import { useLatestLoad, useLatestRequest } from "./useLatestLoad";
 
 afterEach(cleanup);
 
@@ -50,4 +50,13 @@ test("data of another scope is never shown", async () => {
   await act(async () => pending.at(-1)?.resolve("S1"));
   rerender({ scope: "s2" });
   expect(result.current).toMatchObject({ data: null, loading: true });
+});
+
+test("a request of the latest kind aborts the one before it, and none is current after unmount", () => {
+  const { result, unmount } = renderHook(() => useLatestRequest());
+  const first = result.current();
+  const second = result.current();
+  expect([first.signal.aborted, first.isCurrent(), second.isCurrent()]).toEqual([true, false, true]);
+  unmount();
+  expect([second.signal.aborted, second.isCurrent()]).toEqual([true, false]);
 });

@@ -1,7 +1,33 @@
 // The one load helper of the school screens: each load gets its own abort signal, a new load (a
 // refresh, a filter change, new inputs) aborts the one before it, and only the latest load's
-// answer is applied, never one that arrives after the screen is gone.
+// answer is applied, never one that arrives after the screen is gone. `useLatestRequest` is the
+// same rule for a request that is not a load (an export).
 import { useCallback, useEffect, useRef, useState, type DependencyList } from "react";
+
+/** One request of its kind: its abort signal, and whether its answer still applies. */
+export interface LatestRequest {
+  readonly signal: AbortSignal;
+  /** True while it is the latest of its kind, not aborted, and the screen is still there. */
+  readonly isCurrent: () => boolean;
+}
+
+/** Begins requests of one kind: each aborts the one before it; unmounting aborts the last. */
+export function useLatestRequest(): () => LatestRequest {
+  const running = useRef<AbortController | null>(null);
+  useEffect(
+    () => () => {
+      running.current?.abort();
+      running.current = null;
+    },
+    [],
+  );
+  return useCallback(() => {
+    running.current?.abort();
+    const controller = new AbortController();
+    running.current = controller;
+    return { signal: controller.signal, isCurrent: () => running.current === controller && !controller.signal.aborted };
+  }, []);
+}
 
 export interface LoadState<T> {
   /** The last record loaded; kept while a newer load runs and when it fails. */
@@ -30,14 +56,11 @@ export function useLatestLoad<T>(load: (signal: AbortSignal) => Promise<T>, deps
   loadRef.current = load;
   const scopeRef = useRef(scope);
   scopeRef.current = scope;
-  const running = useRef<AbortController | null>(null);
+  const begin = useLatestRequest();
 
   const start = useCallback(() => {
-    running.current?.abort();
-    const controller = new AbortController();
-    running.current = controller;
+    const { signal, isCurrent } = begin();
     const startedScope = scopeRef.current;
-    const isCurrent = () => running.current === controller && !controller.signal.aborted;
     setHeld((previous) =>
       previous.scope === startedScope
         ? { ...previous, loading: true }
@@ -45,7 +68,7 @@ export function useLatestLoad<T>(load: (signal: AbortSignal) => Promise<T>, deps
     );
     let pending: Promise<T>;
     try {
-      pending = loadRef.current(controller.signal);
+      pending = loadRef.current(signal);
     } catch (error) {
       pending = Promise.reject(error);
     }
@@ -57,14 +80,10 @@ export function useLatestLoad<T>(load: (signal: AbortSignal) => Promise<T>, deps
         if (isCurrent()) setHeld((previous) => ({ ...previous, error, loading: false }));
       },
     );
-  }, []);
+  }, [begin]);
 
   useEffect(() => {
     start();
-    return () => {
-      running.current?.abort();
-      running.current = null;
-    };
     // The caller's inputs decide when a new load starts.
     // eslint-disable-next-line react-hooks/exhaustive-deps -- the caller names them, as for useEffect
   }, [start, ...deps]);

@@ -13,7 +13,7 @@ export {
   supersededError,
   type ErrorKind,
   type ErrorRecord,
-} from "./auth/errors";
+} from "./errors";
 export { checkIdentity, isAppId, roleForApp, type AppId, type SessionSchool, type SessionUser } from "./auth/identity";
 export type { SessionPhase, SessionSnapshot } from "./auth/session-core";
 export {

@@ -15,10 +15,11 @@ import {
   testDevice,
 } from "../school-api";
 import { useFocusRescue } from "../useFocusRescue";
+import { LoadGate } from "../LoadGate";
 import { useLatestLoad } from "../useLatestLoad";
 import { ConfirmDialog } from "./ConfirmDialog";
 import { DEVICE_KIND_LABELS, DEVICE_LIMITS, isNetworkKind, newDeviceBody, type DeviceFormFields } from "./deviceForm";
-import { InterfaceText, LoadGate, PanelMessages, SelectField, TextField } from "./panelParts";
+import { InterfaceText, PanelMessages, SelectField, TextField } from "./panelParts";
 import { aboutRecord, usePanelActions } from "./usePanelActions";
 
 export type DevicesMode = "agents" | "devices";
@@ -294,7 +295,7 @@ export function AgentsAndDevicesPanel({ ctx, mode }: { ctx: ShellContext; mode: 
         error={load.error}
         hasData={data !== null}
         onRetry={load.reload}
-        retryUiId={`${UI}.retry`}
+        uiIds={{ retry: `${UI}.retry` }}
       >
         {mode === "agents" ? agentsView : devicesView}
       </LoadGate>

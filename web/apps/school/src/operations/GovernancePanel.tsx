@@ -2,11 +2,14 @@
 // CSV file. Every text comes in Chinese and English. The panel belongs to one signed-in identity:
 // a new session generation, school or user starts it afresh, and no answer of the one before is
 // ever applied.
-import { errorText, formatDateTime, localeLanguageTag, translate, translatePair, type ShellContext } from "@quillbrook/core";
-import { BidiText, Button, Card, EmptyState, ErrorAlert, HairlineItem, HairlineList } from "@quillbrook/design-system";
-import { useCallback, useEffect, useRef, useState, type FormEvent } from "react";
+import { errorText, formatDateTime, localeLanguageTag, translatePair, type ShellContext } from "@quillbrook/core";
+import { BidiText, Button, EmptyState, ErrorAlert, HairlineItem, HairlineList } from "@quillbrook/design-system";
+import { useRef, useState, type FormEvent } from "react";
+import { LoadGate } from "../LoadGate";
+import { saveFile } from "../saveFile";
 import { exportAudit, listAudit, type AuditEntry } from "../school-api";
 import { pairLanguage } from "../schoolText";
+import { useLatestLoad, useLatestRequest } from "../useLatestLoad";
 
 const UI = "sch.governance";
 const AUDIT_LIMIT = 100;
@@ -35,14 +38,6 @@ export function auditActor(entry: Pick<AuditEntry, "user_name" | "user_id">): st
   return entry.user_id !== "" ? entry.user_id : "-";
 }
 
-/**
- * An answer applies only while the panel is on screen, when its request was not aborted, is still
- * the latest of its kind and began under the identity that is signed in now.
- */
-function answerApplies(check: { mounted: boolean; controller: AbortController; current: AbortController | null; identity: string; startedFor: string }) {
-  return check.mounted && !check.controller.signal.aborted && check.current === check.controller && check.identity === check.startedFor;
-}
-
 export function GovernancePanel({ ctx }: { ctx: ShellContext }) {
   return <AuditLog key={auditIdentityKey(ctx)} ctx={ctx} />;
 }
@@ -54,59 +49,18 @@ function AuditLog({ ctx }: { ctx: ShellContext }) {
   const timeZone = ctx.school?.school_timezone;
   const pair = (text: readonly [string, string], values?: Record<string, string | number>) => translatePair(locale, text, values);
 
-  const [loading, setLoading] = useState(true);
-  const [loadError, setLoadError] = useState<unknown>(null);
-  const [entries, setEntries] = useState<AuditEntry[]>([]);
+  // The submitted search; each submission loads again, also of the same text.
+  const [request, setRequest] = useState({ query: "", count: 0 });
   const [search, setSearch] = useState("");
   const [exportMessage, setExportMessage] = useState<ExportMessage>(null);
   const [exporting, setExporting] = useState(false);
-
-  const identity = auditIdentityKey(ctx);
-  const identityRef = useRef(identity);
-  identityRef.current = identity;
-  const mounted = useRef(true);
-  const listRead = useRef<AbortController | null>(null);
-  const exportRead = useRef<AbortController | null>(null);
   const exportRunning = useRef(false);
-  const apiRef = useRef(api);
-  apiRef.current = api;
+  const beginExport = useLatestRequest();
 
-  const stillCurrent = (controller: AbortController, current: () => AbortController | null, startedFor: string) =>
-    answerApplies({ mounted: mounted.current, controller, current: current(), identity: identityRef.current, startedFor });
-
-  const load = useCallback((query: string) => {
-    listRead.current?.abort();
-    const controller = new AbortController();
-    listRead.current = controller;
-    const startedFor = identityRef.current;
-    const current = () => listRead.current;
-    setLoading(true);
-    setLoadError(null);
-    const applies = () =>
-      answerApplies({ mounted: mounted.current, controller, current: current(), identity: identityRef.current, startedFor });
-    listAudit(apiRef.current, { q: query, limit: AUDIT_LIMIT }, controller.signal).then(
-      (result) => {
-        if (!applies()) return;
-        setEntries(result);
-        setLoading(false);
-      },
-      (caught: unknown) => {
-        if (!applies()) return;
-        setLoadError(caught);
-        setLoading(false);
-      },
-    );
-  }, []);
-
-  useEffect(() => {
-    mounted.current = true;
-    load("");
-    return () => {
-      mounted.current = false;
-      listRead.current?.abort();
-      exportRead.current?.abort();
-    };
-  }, [load]);
+  const list = useLatestLoad((signal) => listAudit(api, { q: request.query, limit: AUDIT_LIMIT }, signal), [request]);
+  const entries = list.data ?? [];
+  const loadError = list.error ?? null;
+  const load = (query: string) => setRequest((previous) => ({ query, count: previous.count + 1 }));
 
   const submitSearch = (event: FormEvent) => {
     event.preventDefault();
@@ -116,70 +70,59 @@ function AuditLog({ ctx }: { ctx: ShellContext }) {
   const runExport = () => {
     if (exportRunning.current) return;
     exportRunning.current = true;
-    exportRead.current?.abort();
-    const controller = new AbortController();
-    exportRead.current = controller;
-    const startedFor = identityRef.current;
-    const current = () => exportRead.current;
+    const { signal, isCurrent } = beginExport();
     const query = search;
     setExporting(true);
     setExportMessage(null);
-    exportAudit(apiRef.current, { q: query }, controller.signal)
+    exportAudit(api, { q: query }, signal)
       .then(
         (saved) => {
-          if (!stillCurrent(controller, current, startedFor)) return;
-          setExportMessage({ text: pair(TEXT.exported, { count: saved.count, filename: saved.filename }), failed: false });
+          saveFile(saved.file);
+          if (!isCurrent()) return;
+          setExportMessage({ text: pair(TEXT.exported, { count: saved.count, filename: saved.file.name }), failed: false });
           load(query);
         },
         (caught: unknown) => {
-          if (!stillCurrent(controller, current, startedFor)) return;
+          if (!isCurrent()) return;
           setExportMessage({ text: errorText(caught, locale), failed: true });
         },
       )
       .finally(() => {
-        if (current() === controller) exportRunning.current = false;
-        if (stillCurrent(controller, current, startedFor)) setExporting(false);
+        if (!isCurrent()) return;
+        exportRunning.current = false;
+        setExporting(false);
       });
   };
 
   const errorMessage = loadError !== null ? errorText(loadError, locale) : "";
   const interfaceLang = localeLanguageTag(locale);
 
-  let content;
-  if (entries.length === 0 && loading) {
-    content = (
-      <Card padded role="status" lang={interfaceLang}>
-        {translate(locale, "common.loading")}
-      </Card>
-    );
-  } else if (entries.length === 0 && loadError !== null) {
-    content = (
-      <EmptyState role="alert" lang={interfaceLang} icon="warning" title={translate(locale, "common.error.generic")} description={errorMessage} />
-    );
-  } else if (entries.length === 0) {
-    content = <EmptyState title={pair(TEXT.empty)} description={pair(TEXT.emptyDescription)} />;
-  } else {
-    content = (
-      <>
-        {loadError !== null ? <ErrorAlert lang={interfaceLang} data-ui-id={`${UI}.loadError`}>{errorMessage}</ErrorAlert> : null}
-        <HairlineList data-ui-id={`${UI}.auditList`}>
-          {entries.slice(0, SHOWN_ENTRIES).map((entry) => (
-            <HairlineItem
-              key={entry.id}
-              data-ui-id={`${UI}.entry.${entry.id}`}
-              title={`${auditActor(entry)}${SEPARATOR}${entry.action}`}
-              subtitle={
-                <>
-                  <BidiText variant="ts">{formatDateTime(locale, entry.created_at, timeZone)}</BidiText>
-                  {entry.detail !== "" ? `${SEPARATOR}${entry.detail}` : null}
-                </>
-              }
-            />
-          ))}
-        </HairlineList>
-      </>
-    );
-  }
+  const content = (
+    <LoadGate locale={locale} loading={list.loading} error={loadError} hasData={entries.length > 0}>
+      {entries.length === 0 ? (
+        <EmptyState title={pair(TEXT.empty)} description={pair(TEXT.emptyDescription)} />
+      ) : (
+        <>
+          {loadError !== null ? <ErrorAlert lang={interfaceLang} data-ui-id={`${UI}.loadError`}>{errorMessage}</ErrorAlert> : null}
+          <HairlineList data-ui-id={`${UI}.auditList`}>
+            {entries.slice(0, SHOWN_ENTRIES).map((entry) => (
+              <HairlineItem
+                key={entry.id}
+                data-ui-id={`${UI}.entry.${entry.id}`}
+                title={`${auditActor(entry)}${SEPARATOR}${entry.action}`}
+                subtitle={
+                  <>
+                    <BidiText variant="ts">{formatDateTime(locale, entry.created_at, timeZone)}</BidiText>
+                    {entry.detail !== "" ? `${SEPARATOR}${entry.detail}` : null}
+                  </>
+                }
+              />
+            ))}
+          </HairlineList>
+        </>
+      )}
+    </LoadGate>
+  );
 
   return (
     // The panel's own texts are pairs; failures and the shared texts are in the interface's language.

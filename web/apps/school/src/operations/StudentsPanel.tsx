@@ -1,7 +1,7 @@
 // The students sub-page: new accounts one by one or by CSV import, the one-time activation codes
 // they get, renewed and restored codes, password resets, enabling and disabling, the roster export
 // and the searchable student list.
-import { ONE_TIME_CODES_ATTRIBUTE, type ShellContext } from "@quillbrook/core";
+import type { ShellContext } from "@quillbrook/core";
 import { BidiText, Button, Card, HairlineItem, HairlineList } from "@quillbrook/design-system";
 import { useCallback, useEffect, useRef, useState, type FormEvent } from "react";
 import {
@@ -15,9 +15,12 @@ import {
   type Activation,
   type SchoolUser,
 } from "../school-api";
+import { saveFile } from "../saveFile";
+import { LoadGate } from "../LoadGate";
 import { useLatestLoad } from "../useLatestLoad";
+import { useOneTimeCodesOnShow } from "../useOneTimeCodes";
 import { ConfirmDialog } from "./ConfirmDialog";
-import { LoadGate, PanelMessages, SelectField, TextAreaField, TextField } from "./panelParts";
+import { PanelMessages, SelectField, TextAreaField, TextField } from "./panelParts";
 import { StudentList, studentActionKey } from "./StudentList";
 import { importBody, newStudentBody, nextStudentStatus, STUDENT_LIMITS, type StudentAction, type StudentFields } from "./studentForms";
 import { aboutRecord, usePanelActions } from "./usePanelActions";
@@ -40,6 +43,7 @@ export function StudentsPanel({ ctx }: { ctx: ShellContext }) {
   const [exportClassId, setExportClassId] = useState("");
   // One-time codes: only in memory, and gone with the panel.
   const [credentials, setCredentials] = useState<Activation[]>([]);
+  useOneTimeCodesOnShow(ctx, credentials.length > 0);
   const [confirmingReset, setConfirmingReset] = useState<SchoolUser | null>(null);
   const exportRead = useRef<AbortController | null>(null);
   useEffect(() => () => exportRead.current?.abort(), []);
@@ -87,9 +91,12 @@ export function StudentsPanel({ ctx }: { ctx: ShellContext }) {
     exportRead.current?.abort();
     const controller = new AbortController();
     exportRead.current = controller;
-    void run("export-roster", () => exportClassRoster(api, exportClassId, controller.signal), (saved) =>
-      setNotice(`已导出班级花名册：${saved.filename}`),
-    );
+    const exportAndSave = async () => {
+      const saved = await exportClassRoster(api, exportClassId, controller.signal);
+      saveFile(saved.file);
+      return saved;
+    };
+    void run("export-roster", exportAndSave, (saved) => setNotice(`已导出班级花名册：${saved.file.name}`));
   };
 
   const resetPassword = (target: SchoolUser) =>
@@ -137,9 +144,9 @@ export function StudentsPanel({ ctx }: { ctx: ShellContext }) {
   return (
     <div className="vq-stack" data-ui-id={`${UI}.panel`}>
       <PanelMessages notice={actions.notice} error={actions.error} errorLang={actions.errorLang} uiPrefix={UI} held={confirmingReset !== null} />
-      <LoadGate locale={locale} loading={load.loading} error={load.error} hasData={data !== null} onRetry={load.reload} retryUiId={`${UI}.retry`}>
+      <LoadGate locale={locale} loading={load.loading} error={load.error} hasData={data !== null} onRetry={load.reload} uiIds={{ retry: `${UI}.retry` }}>
         {credentials.length > 0 ? (
-          <Card variant="tint" data-ui-id={`${UI}.credentials`} {...{ [ONE_TIME_CODES_ATTRIBUTE]: "" }}>
+          <Card variant="tint" data-ui-id={`${UI}.credentials`}>
             <div className="vq-stack">
               <div className="vq-row-between">
                 <h2 className="vq-section-heading">一次性学生凭证（请逐人交付）</h2>

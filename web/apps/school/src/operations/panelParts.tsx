@@ -1,7 +1,6 @@
-// Pieces every operations panel draws the same way: its notice and action error, its loading
-// and load-error states, and labelled form fields.
-import { errorText, localeLanguageTag, translate } from "@quillbrook/core";
-import { Button, Card, EmptyState } from "@quillbrook/design-system";
+// Pieces every operations panel draws the same way: its notice and action error and labelled
+// form fields. What a panel shows before its first data is `LoadGate`'s.
+import { localeLanguageTag } from "@quillbrook/core";
 import type { InputHTMLAttributes, ReactNode, SelectHTMLAttributes, TextareaHTMLAttributes } from "react";
 
 /**
@@ -72,47 +71,6 @@ function MessageRegions({
       </div>
     </>
   );
-}
-
-interface LoadGateProps {
-  locale: string;
-  loading: boolean;
-  error: unknown;
-  /** Whether the panel has data to show; the gate only speaks while it has none. */
-  hasData: boolean;
-  onRetry: () => void;
-  retryUiId: string;
-  children: ReactNode;
-}
-
-/** The panel's content, or while it has no data yet its loading card or its load error. */
-export function LoadGate({ locale, loading, error, hasData, onRetry, retryUiId, children }: LoadGateProps) {
-  if (!hasData && loading) {
-    return (
-      <Card padded role="status" lang={localeLanguageTag(locale)}>
-        {translate(locale, "common.loading")}
-      </Card>
-    );
-  }
-  if (!hasData && error !== null && error !== undefined) {
-    const title = translate(locale, "common.error.generic");
-    const description = errorText(error, locale);
-    return (
-      <EmptyState
-        role="alert"
-        lang={localeLanguageTag(locale)}
-        icon="warning"
-        title={title}
-        description={description !== title ? description : undefined}
-        action={
-          <Button onClick={onRetry} data-ui-id={retryUiId}>
-            {translate(locale, "common.retry")}
-          </Button>
-        }
-      />
-    );
-  }
-  return <>{children}</>;
 }
 
 interface FieldProps extends InputHTMLAttributes<HTMLInputElement> {

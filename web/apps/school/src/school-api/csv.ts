@@ -1,10 +1,8 @@
-// The browser's CSV download: one byte-order mark, a cleaned file name, a link clicked once and
-// the object URL revoked a second later (inside the desktop host the click becomes a download of
-// the host's own).
+// The CSV files that exports hand to the screens: one byte-order mark and a cleaned file name.
+// Saving one is the screens' part (`saveFile`).
 
 export const CSV_MEDIA_TYPE = "text/csv;charset=utf-8";
 export const DEFAULT_CSV_FILENAME = "export.csv";
-export const REVOKE_DELAY_MS = 1000;
 const MAX_FILENAME_LENGTH = 120;
 const BYTE_ORDER_MARK = "\uFEFF";
 
@@ -25,24 +23,13 @@ export function csvBytes(text: string): Uint8Array<ArrayBuffer> {
   return new TextEncoder().encode(BYTE_ORDER_MARK + text.replace(/^\uFEFF+/, ""));
 }
 
-/** Saves `text` under the cleaned name and returns that name. */
-export function downloadCsv(text: string, filename: unknown, fallback = DEFAULT_CSV_FILENAME): string {
-  const name = cleanCsvFilename(filename, fallback);
-  if (typeof document === "undefined" || typeof URL === "undefined" || typeof URL.createObjectURL !== "function") {
-    return name;
-  }
-  const url = URL.createObjectURL(new Blob([csvBytes(text)], { type: CSV_MEDIA_TYPE }));
-  const link = document.createElement("a");
-  link.href = url;
-  link.download = name;
-  link.rel = "noopener";
-  link.style.display = "none";
-  document.body.appendChild(link);
-  try {
-    link.click();
-  } finally {
-    link.remove();
-    setTimeout(() => URL.revokeObjectURL(url), REVOKE_DELAY_MS);
-  }
-  return name;
+/** A file for the user to save: its bytes and the name to offer. */
+export interface DownloadFile {
+  readonly blob: Blob;
+  readonly name: string;
+}
+
+/** The CSV file of `text`, under the cleaned name. */
+export function csvFile(text: string, filename: unknown, fallback = DEFAULT_CSV_FILENAME): DownloadFile {
+  return { blob: new Blob([csvBytes(text)], { type: CSV_MEDIA_TYPE }), name: cleanCsvFilename(filename, fallback) };
 }

@@ -1,7 +1,7 @@
 // The school edition's typed layer over the service: request operations, checked records, the
-// shared fixed lists and the browser CSV download.
+// shared fixed lists and the CSV files of exports.
 export * from "./accounts";
-export { cleanCsvFilename, csvBytes, downloadCsv, CSV_MEDIA_TYPE, DEFAULT_CSV_FILENAME, REVOKE_DELAY_MS } from "./csv";
+export { cleanCsvFilename, csvBytes, csvFile, CSV_MEDIA_TYPE, DEFAULT_CSV_FILENAME, type DownloadFile } from "./csv";
 export * from "./devices";
 export * from "./drilldown";
 export { SCHOOL_ERRORS, SchoolApiError, type SchoolErrorCode } from "./errors";

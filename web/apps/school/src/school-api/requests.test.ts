@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import type { RequestClient } from "@quillbrook/core";
 import { afterEach, describe, expect, test, vi } from "vitest";
-import { cleanCsvFilename, csvBytes, downloadCsv } from "./csv";
+import { cleanCsvFilename, csvBytes, CSV_MEDIA_TYPE } from "./csv";
 import { SCHOOL_ERRORS } from "./errors";
 import { buildOverview, loadOverview } from "./overview";
 import type { Drilldown } from "./drilldown";
@@ -93,23 +93,23 @@ describe("CSV download", () => {
     expect([...bytes.slice(0, 4)]).toEqual([0xef, 0xbb, 0xbf, 0x61]);
   });
 
-  test("the link is clicked once, removed, and its URL revoked a second later", () => {
-    vi.useFakeTimers();
-    const created = vi.fn(() => "blob:one");
-    const revoked = vi.fn();
-    Object.assign(URL, { createObjectURL: created, revokeObjectURL: revoked });
-    const clicks: string[] = [];
-    vi.spyOn(HTMLAnchorElement.prototype, "click").mockImplementation(function (this: HTMLAnchorElement) {
-      clicks.push(this.download);
+  test("an export hands back the file and saves nothing itself", async () => {
+    const api = { get: async () => ({ csv: "\uFEFFa,b\r\n", filename: "审计.csv", count: 2 }) } as unknown as RequestClient;
+    const created = vi.fn(() => "blob:x");
+    Object.assign(URL, { createObjectURL: created, revokeObjectURL: vi.fn() });
+    const clicks = vi.spyOn(HTMLAnchorElement.prototype, "click");
+    const saved = await exportAudit(api, {});
+    expect(saved.count).toBe(2);
+    expect(saved.file.name).toBe("__.csv");
+    expect(saved.file.blob.type).toBe(CSV_MEDIA_TYPE);
+    const bytes = await new Promise<ArrayBuffer>((resolve) => {
+      const reader = new FileReader();
+      reader.onload = () => resolve(reader.result as ArrayBuffer);
+      reader.readAsArrayBuffer(saved.file.blob);
     });
-    expect(downloadCsv("x", "审计.csv", "audit-log.csv")).toBe("__.csv");
-    expect(clicks).toEqual(["__.csv"]);
-    expect(document.querySelector("a")).toBeNull();
-    vi.advanceTimersByTime(999);
-    expect(revoked).not.toHaveBeenCalled();
-    vi.advanceTimersByTime(1);
-    expect(revoked).toHaveBeenCalledWith("blob:one");
-    vi.useRealTimers();
+    expect([...new Uint8Array(bytes)]).toEqual([0xef, 0xbb, 0xbf, 0x61, 0x2c, 0x62, 0x0d, 0x0a]);
+    expect(created).not.toHaveBeenCalled();
+    expect(clicks).not.toHaveBeenCalled();
   });
 
   test("an audit export whose signal fired meanwhile downloads nothing", async () => {

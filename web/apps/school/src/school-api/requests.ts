@@ -13,7 +13,7 @@ import {
   type Invitation,
   type InvitationBatch,
 } from "./accounts";
-import { downloadCsv } from "./csv";
+import { csvFile, type DownloadFile } from "./csv";
 import { readAgentStatus, readDeviceList, readSchoolDevice, type AgentStatus, type DeviceType, type SchoolDevice } from "./devices";
 import { readDrilldown, type Drilldown, type EnrolledCounts } from "./drilldown";
 import { below, idSegment, subjectSegment, trimmedOrNone, withQuery } from "./paths";
@@ -356,21 +356,21 @@ export const ROSTER_FILE_PREFIX = "class-roster-";
 export const ROSTER_FILE_SUFFIX = ".csv";
 export const AUDIT_DEFAULT_FILENAME = "audit-log.csv";
 
+/** An export's file, for the screen to save, and how many records it holds. */
 export interface CsvExport {
-  filename: string;
+  file: DownloadFile;
   count: number;
 }
 
-function saveExport(reply: unknown, fallbackName: string): CsvExport {
+function readExport(reply: unknown, fallbackName: string): CsvExport {
   const fields = object(reply);
   const csv = requiredText(fields[CSV_EXPORT_FIELDS.csv]);
-  const filename = downloadCsv(csv, text(fields[CSV_EXPORT_FIELDS.filename]), fallbackName);
-  return { filename, count: count(fields[CSV_EXPORT_FIELDS.count]) };
+  return { file: csvFile(csv, text(fields[CSV_EXPORT_FIELDS.filename]), fallbackName), count: count(fields[CSV_EXPORT_FIELDS.count]) };
 }
 
 export async function exportClassRoster(api: RequestClient, classId: string, signal?: Signal): Promise<CsvExport> {
   const reply = await api.get(below(P.classes, classId, P.classRosterExportSuffix), signal);
-  return saveExport(reply, `${ROSTER_FILE_PREFIX}${classId}${ROSTER_FILE_SUFFIX}`);
+  return readExport(reply, `${ROSTER_FILE_PREFIX}${classId}${ROSTER_FILE_SUFFIX}`);
 }
 
 export interface AuditQuery {
@@ -402,5 +402,5 @@ export function auditExportPath(query: Omit<AuditQuery, "limit"> = {}): string {
 export async function exportAudit(api: RequestClient, query: Omit<AuditQuery, "limit">, signal?: Signal): Promise<CsvExport> {
   const reply = await api.get(auditExportPath(query), signal);
   if (signal?.aborted) throw new DOMException("The operation was aborted", "AbortError");
-  return saveExport(reply, AUDIT_DEFAULT_FILENAME);
+  return readExport(reply, AUDIT_DEFAULT_FILENAME);
 }

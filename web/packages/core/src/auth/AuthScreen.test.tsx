@@ -5,7 +5,7 @@ import { translate } from "../i18n";
 import { createFakeFetch, ok, refusal, settle, type Route } from "../http/fake-fetch.test-support";
 import { AuthScreen, type AuthScreenProps } from "./AuthScreen";
 import type { FetchFunction } from "../http/types";
-import type { ErrorRecord } from "./errors";
+import type { ErrorRecord } from "../errors";
 import { createSessionWithSms } from "./sms-login-adapter";
 
 const PHONE = "13800138000";

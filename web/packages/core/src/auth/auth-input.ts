@@ -1,6 +1,6 @@
 // The sign-in forms' own input rules and errors, and how the sign-in screen words an error.
 import { translatePair } from "../i18n";
-import { errorText, RoleSessionError } from "./errors";
+import { errorText, RoleSessionError } from "../errors";
 
 export const PHONE_PATTERN = /^1[3-9]\d{9}$/;
 export const SMS_CODE_PATTERN = /^\d{6}$/;

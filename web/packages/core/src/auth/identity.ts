@@ -1,6 +1,6 @@
 // The edition table and the check of every sign-in and identity answer.
 import { EDITION_ROLES, IDENTITY, USER_STATUS_ACTIVE } from "../contract";
-import { invalidResponseError, isRecord, RoleSessionError } from "./errors";
+import { invalidResponseError, isRecord, RoleSessionError } from "../errors";
 
 export type AppId = keyof typeof EDITION_ROLES;
 

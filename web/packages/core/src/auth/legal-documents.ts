@@ -2,7 +2,7 @@
 // by locale, opened in the system browser when the page runs inside the desktop host.
 import { invokeHost, isInsideHost } from "../http/hostBridge";
 import { SERVICE_ORIGIN } from "../http/settings";
-import { RoleSessionError } from "./errors";
+import { RoleSessionError } from "../errors";
 
 export type LegalDocument = "privacy" | "terms";
 

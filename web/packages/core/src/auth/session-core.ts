@@ -1,6 +1,6 @@
 // The session's state and its generations: every transition takes a new generation, forgets the
 // token and aborts every request of the old one.
-import { errorRecord, supersededError, type ErrorRecord, type RoleSessionError } from "./errors";
+import { errorRecord, supersededError, type ErrorRecord, type RoleSessionError } from "../errors";
 import type { SessionSchool, SessionUser } from "./identity";
 
 export type SessionPhase = "anonymous" | "signing-in" | "restoring" | "authenticated";

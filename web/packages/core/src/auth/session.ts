@@ -12,7 +12,7 @@ import {
   RoleSessionError,
   supersededError,
   type ErrorRecord,
-} from "./errors";
+} from "../errors";
 import { checkIdentity, invalidAppError, isAppId, type AppId, type ConfirmedIdentity } from "./identity";
 import { createSessionCore, type SessionSnapshot } from "./session-core";
 import {

@@ -12,7 +12,7 @@ import {
   checkedSmsCode,
   phoneError,
 } from "./auth-input";
-import { invalidResponseError, isRecord, supersededError } from "./errors";
+import { invalidResponseError, isRecord, supersededError } from "../errors";
 import { createSession, type Session, type SessionOptions } from "./session";
 
 /** Marks a password as one of this adapter's one-time passwords. */

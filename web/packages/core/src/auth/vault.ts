@@ -1,7 +1,7 @@
 // The page's side of the credential vault: one probe per session, one vault command at a time,
 // and the vault's outcomes turned into what the session needs.
 import { confirmHostIdentity, HOST_COMMANDS, invokeHost, isInsideHost } from "../http/hostBridge";
-import { deviceStoreError, isRecord, RoleSessionError } from "./errors";
+import { deviceStoreError, isRecord, RoleSessionError } from "../errors";
 
 export const VAULT_CODES = ["absent", "locked", "denied", "corrupt", "write_failed", "unsupported"] as const;
 export type VaultCode = (typeof VAULT_CODES)[number];

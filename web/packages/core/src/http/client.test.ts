@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
-import { supersededError } from "../auth/errors";
+import { supersededError } from "../errors";
 import { createHttpClient } from "./client";
 import { createFakeFetch, failure, ok, PAGE_ORIGIN, refusal, settle, stalledStream, streamOf, type ScriptedAnswer } from "./fake-fetch.test-support";
 import { clockOffset, resetClockOffset } from "./timeSync";

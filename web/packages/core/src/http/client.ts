@@ -8,7 +8,7 @@ import {
   isRoleSessionError,
   RoleSessionError,
   supersededError,
-} from "../auth/errors";
+} from "../errors";
 import { ABORTED, noop, raceAbort } from "./abort";
 import { confirmHostIdentity, isInsideHost } from "./hostBridge";
 import {

@@ -1,6 +1,6 @@
 // Access to the desktop host's command bridge. Its presence on the page is the sign that the
 // page runs inside the host.
-import { RoleSessionError } from "../auth/errors";
+import { RoleSessionError } from "../errors";
 
 export type HostArgs = Record<string, unknown> | Uint8Array | ArrayBuffer;
 

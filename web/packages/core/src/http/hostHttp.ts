@@ -1,6 +1,6 @@
 // A fetch-compatible function over the host's HTTP bridge (`plugin:http|…`): the request is
 // registered, sent, and its body read piece by piece, each piece ending in an end flag.
-import { invalidResponseError, isRecord } from "../auth/errors";
+import { invalidResponseError, isRecord } from "../errors";
 import { abortException, noop } from "./abort";
 import { HOST_COMMANDS, invokeHost } from "./hostBridge";
 import { NULL_BODY_STATUSES } from "./settings";

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, test, vi } from "vitest";
-import { supersededError } from "../auth/errors";
+import { supersededError } from "../errors";
 import { createHttpClient } from "./client";
 import { settle } from "./fake-fetch.test-support";
 import { base64ToBytes, bytesToBase64 } from "./systemHttp";

@@ -1,5 +1,5 @@
 // Fixed errors that the request layer raises.
-import { RoleSessionError } from "../auth/errors";
+import { RoleSessionError } from "../errors";
 
 export function timeoutError(): RoleSessionError {
   return new RoleSessionError("network", "REQUEST_TIMEOUT", "连接超时，请稍后重试");

@@ -1,6 +1,6 @@
 // The optional second transport through the host's `system-http` plugin. The request travels
 // whole as Base64; event streams would need a host event channel, which this bridge has not.
-import { invalidResponseError, isRecord, RoleSessionError } from "../auth/errors";
+import { invalidResponseError, isRecord, RoleSessionError } from "../errors";
 import { abortException, noop } from "./abort";
 import { HOST_COMMANDS, invokeHost } from "./hostBridge";
 import { timeoutError } from "./httpErrors";

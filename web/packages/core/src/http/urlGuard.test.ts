@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import { RoleSessionError } from "../auth/errors";
+import { RoleSessionError } from "../errors";
 import { guardUrl } from "./urlGuard";
 
 const BASE = "https://school.test";

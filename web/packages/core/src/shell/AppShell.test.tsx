@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
-import { useEffect } from "react";
+import { useEffect, useState } from "react";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import type { AuthScreenProps } from "../auth/AuthScreen";
 import type { SessionSnapshot } from "../auth/session-core";
@@ -76,6 +76,18 @@ let lastCtx: ShellContext | null = null;
 function Screen({ ctx }: { ctx: ShellContext }) {
   lastCtx = ctx;
   return <h1>{`screen ${ctx.route}`}</h1>;
+}
+
+/** A screen that tells the shell while it shows one-time codes; a button puts them away. */
+function CodesScreen({ ctx, shown }: { ctx: ShellContext; shown: boolean }) {
+  const [onShow, setOnShow] = useState(shown);
+  const report = ctx.onOneTimeCodesChange;
+  useEffect(() => {
+    if (!onShow) return undefined;
+    report(true);
+    return () => report(false);
+  }, [report, onShow]);
+  return <button onClick={() => setOnShow(false)}>put away</button>;
 }
 
 function renderShell(session: SmsSession, renderRoute: (ctx: ShellContext) => React.ReactNode = (ctx) => <Screen ctx={ctx} />) {
@@ -273,11 +285,21 @@ describe("session upkeep", () => {
     ["shows none", false],
   ])("while a screen %s, the revalidation keeps the sign-in on a network failure: %s", (_label, codes) => {
     const { session } = fakeSession(signedIn);
-    renderShell(session as unknown as SmsSession, () => <h1 data-one-time-codes={codes ? "" : undefined}>codes</h1>);
+    renderShell(session as unknown as SmsSession, (ctx) => <CodesScreen ctx={ctx} shown={codes} />);
     act(() => {
       window.dispatchEvent(new Event("focus"));
     });
     expect(session.revalidate).toHaveBeenCalledWith({ keepOnNetworkFailure: codes });
+  });
+
+  test("once the codes are put away, the revalidation no longer keeps the sign-in", async () => {
+    const { session } = fakeSession(signedIn);
+    renderShell(session as unknown as SmsSession, (ctx) => <CodesScreen ctx={ctx} shown />);
+    fireEvent.click(screen.getByRole("button", { name: "put away" }));
+    act(() => {
+      window.dispatchEvent(new Event("focus"));
+    });
+    expect(session.revalidate).toHaveBeenCalledWith({ keepOnNetworkFailure: false });
   });
 
   test("a restore that failed for the network is retried when the window returns, unless the form was begun", async () => {

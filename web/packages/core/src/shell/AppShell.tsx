@@ -1,7 +1,7 @@
 // The frame of every role edition's web application: it owns the signed-in session's view of
 // the world, the hash route, the theme and the locale, and shows either the sign-in screen or
 // the signed-in frame with the current route's screen.
-import { useEffect, useMemo, useRef } from "react";
+import { useCallback, useEffect, useMemo, useRef } from "react";
 import { AuthScreen } from "../auth/AuthScreen";
 import { createRequestClient } from "../http/requestClient";
 import { useFocusAfterNavigation } from "./focusAfterNavigation";
@@ -25,7 +25,12 @@ export function AppShell({
   renderRoute,
 }: AppShellProps) {
   const snapshot = useSessionSnapshot(session);
-  useSessionUpkeep(session, snapshot);
+  // Whether a screen shows one-time codes now; read when a revalidation starts, so no render needs it.
+  const codesShown = useRef(false);
+  const setCodesShown = useCallback((shown: boolean) => {
+    codesShown.current = shown;
+  }, []);
+  useSessionUpkeep(session, snapshot, () => codesShown.current);
   const { locale, setLocale } = useShellLocale(appId);
   const { theme, setTheme } = useShellTheme();
   const { route, navigate, locked, lockNotice, setLocked, setGuard } = useHashRoute(defaultHash);
@@ -39,6 +44,7 @@ export function AppShell({
 
   useEffect(() => {
     if (signedIn) return;
+    codesShown.current = false;
     setLocked(false);
     setGuard(null);
   }, [signedIn, setLocked, setGuard]);
@@ -62,8 +68,9 @@ export function AppShell({
       inbox,
       onNavigationLockChange: setLocked,
       onBeforeNavigateChange: setGuard,
+      onOneTimeCodesChange: setCodesShown,
     };
-  }, [signedIn, snapshot, session, api, appId, locale, setLocale, theme, setTheme, route, navigate, inboxStore, inbox, setLocked, setGuard]);
+  }, [signedIn, snapshot, session, api, appId, locale, setLocale, theme, setTheme, route, navigate, inboxStore, inbox, setLocked, setGuard, setCodesShown]);
 
   if (ctx === null) {
     const retryRestore = snapshot.restorable === true ? () => void session.restore().catch(ignore) : undefined;

@@ -2,11 +2,11 @@
 // the main region with the screen of the current route inside the error boundary.
 import { Badge, Button, EmptyState, ErrorAlert, Icon } from "@quillbrook/design-system";
 import type { MouseEvent, ReactNode, Ref, RefObject } from "react";
-import { errorText } from "../auth/errors";
-import type { ErrorRecord } from "../auth/errors";
+import { errorText } from "../errors";
+import type { ErrorRecord } from "../errors";
 import { translate } from "../i18n";
 import { ErrorBoundary } from "./ErrorBoundary";
-import { LocaleSelect } from "./LocaleSelect";
+import { LocaleSelect } from "../i18n/LocaleSelect";
 import { isTabActive, MESSAGES_ROUTE } from "./routes";
 import { nextTheme, THEME_LABEL_KEYS } from "./theme";
 import type { ShellContext, ShellTab } from "./types";

@@ -1,7 +1,7 @@
 // The shared application shell: the frame, routing, theme and language selector.
 export { AppShell } from "./AppShell";
 export { ErrorBoundary, type ErrorBoundaryProps } from "./ErrorBoundary";
-export { LocaleSelect, type LocaleSelectProps } from "./LocaleSelect";
+export { LocaleSelect, type LocaleSelectProps } from "../i18n/LocaleSelect";
 export {
   isAtOrBelow,
   isTabActive,
@@ -25,7 +25,7 @@ export {
   type ResolvedTheme,
   type ThemePreference,
 } from "./theme";
-export { ONE_TIME_CODES_ATTRIBUTE, SCREEN_FOCUS_ATTRIBUTE, type AppShellProps, type ShellContext, type ShellTab } from "./types";
+export { SCREEN_FOCUS_ATTRIBUTE, type AppShellProps, type ShellContext, type ShellTab } from "./types";
 export { applicationTitle, TITLE_SEPARATOR } from "./useShellLocale";
 export {
   createInboxStore,

@@ -38,6 +38,11 @@ export interface ShellContext {
   readonly inbox: InboxSnapshot;
   readonly onNavigationLockChange: (locked: boolean) => void;
   readonly onBeforeNavigateChange: (guard: NavigationGuard | null) => void;
+  /**
+   * A screen says while it shows one-time codes, which a sign-out would lose for good; while it
+   * does, a revalidation that cannot reach the service keeps the sign-in instead of ending it.
+   */
+  readonly onOneTimeCodesChange: (shown: boolean) => void;
 }
 
 export interface AppShellProps {
@@ -53,9 +58,3 @@ export interface AppShellProps {
 
 /** A screen marks the element that should take focus after navigation with this attribute. */
 export const SCREEN_FOCUS_ATTRIBUTE = "data-shell-focus";
-
-/**
- * A screen marks the element that shows one-time codes with this attribute; while one is on show,
- * a revalidation that cannot reach the service keeps the sign-in instead of ending it.
- */
-export const ONE_TIME_CODES_ATTRIBUTE = "data-one-time-codes";

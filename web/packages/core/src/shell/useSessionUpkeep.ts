@@ -3,7 +3,6 @@
 import { useEffect, useRef, useSyncExternalStore } from "react";
 import type { Session } from "../auth/session";
 import type { SessionSnapshot } from "../auth/session-core";
-import { ONE_TIME_CODES_ATTRIBUTE } from "./types";
 
 const ignore = () => undefined;
 
@@ -22,16 +21,14 @@ export function signInFormStarted(root: ParentNode = document): boolean {
   return false;
 }
 
-/** True while a screen shows one-time codes, which a sign-out would lose for good. */
-export function oneTimeCodesOnShow(root: ParentNode = document): boolean {
-  return root.querySelector(`[${ONE_TIME_CODES_ATTRIBUTE}]`) !== null;
-}
-
 function pageVisible(): boolean {
   return document.visibilityState === "visible";
 }
 
-export function useSessionUpkeep(session: Session, snapshot: SessionSnapshot): void {
+/** `codesOnShow` says whether a screen shows one-time codes now, which a sign-out would lose. */
+export function useSessionUpkeep(session: Session, snapshot: SessionSnapshot, codesOnShow: () => boolean): void {
+  const codesOnShowRef = useRef(codesOnShow);
+  codesOnShowRef.current = codesOnShow;
   useEffect(() => {
     session.restore().catch(ignore);
   }, [session]);
@@ -72,7 +69,7 @@ export function useSessionUpkeep(session: Session, snapshot: SessionSnapshot): v
       if (revalidating.current) return;
       revalidating.current = true;
       session
-        .revalidate({ keepOnNetworkFailure: oneTimeCodesOnShow() })
+        .revalidate({ keepOnNetworkFailure: codesOnShowRef.current() })
         .catch(ignore)
         .finally(() => {
           revalidating.current = false;

@@ -16,7 +16,7 @@ import {
   isRoleSessionError,
   RoleSessionError,
   type ErrorRecord,
-} from "../auth/errors";
+} from "../errors";
 import type { Session } from "../auth/session";
 import type { SessionSnapshot } from "../auth/session-core";
 

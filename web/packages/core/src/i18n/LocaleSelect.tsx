@@ -13,7 +13,7 @@ import {
   supportedLocales,
   translate,
   type Locale,
-} from "../i18n";
+} from "./index";
 
 export interface LocaleSelectProps {
   id: string;

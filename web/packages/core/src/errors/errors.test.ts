@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import { errorFromResponse, errorRecord, errorText, RoleSessionError, supersededError } from "./errors";
+import { errorFromResponse, errorRecord, errorText, RoleSessionError, supersededError } from ".";
 
 describe("errorFromResponse", () => {
   const long = `A${"B".repeat(64)}`;

@@ -4,8 +4,8 @@ import { afterEach, beforeEach, expect, test, vi } from "vitest";
 
 // Every catalog is bundled, so the waiting path only runs with loads that the test controls.
 const loads = vi.hoisted(() => ({ waiting: false, pending: new Map<string, { resolve(): void; reject(e: Error): void }>() }));
-vi.mock("../i18n", async (original) => {
-  const real = await original<typeof import("../i18n")>();
+vi.mock("./index", async (original) => {
+  const real = await original<typeof import("./index")>();
   return {
     ...real,
     isCatalogLoaded: (locale: unknown) => !loads.waiting && real.isCatalogLoaded(locale),
