@@ -41,6 +41,10 @@ class RequestBody {
     // blocking the calling thread; `done` runs once, later (never inside this call), on any
     // thread.
     virtual void read(std::size_t limit, std::function<void(BodyRead)> done) = 0;
+    // Main thread, before read(): the whole body when it is at hand at once and no longer than
+    // `most` bytes, so that a small call needs no trip off the main thread and back; otherwise
+    // nothing, and read() still gives the whole body.
+    virtual std::optional<BodyRead> read_now(std::size_t most) = 0;
 };
 
 // One request that a page made to one of the registered schemes.

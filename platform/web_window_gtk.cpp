@@ -53,9 +53,13 @@ constexpr std::size_t k_largest_piece = std::size_t{4} * 1024 * 1024;
 // One read in flight; owns itself until it ends, on the main loop, where the stream goes too.
 class GtkBodyReader {
   public:
+    // `read` is what was read already (by a read at once that did not reach the end).
     GtkBodyReader(GObjectPtr<GInputStream> stream, std::size_t limit,
-                  std::function<void(BodyRead)> done)
-        : m_stream(std::move(stream)), m_limit(limit), m_done(std::move(done)) {}
+                  std::function<void(BodyRead)> done, BodyRead read)
+        : m_stream(std::move(stream)),
+          m_limit(limit),
+          m_done(std::move(done)),
+          m_result(std::move(read)) {}
 
     void next() {
         // One byte past the limit tells a body at the limit from a longer one.
@@ -113,17 +117,56 @@ class GtkRequestBody final : public RequestBody {
     explicit GtkRequestBody(GObjectPtr<GInputStream> stream) : m_stream(std::move(stream)) {}
 
     void read(std::size_t limit, std::function<void(BodyRead)> done) override {
-        if (!m_stream) {
-            BodyRead failed;
-            failed.failed = true;
-            done(std::move(failed));
+        if (!m_stream || m_read.size > limit) {
+            BodyRead ended;
+            ended.failed = !m_stream;
+            ended.too_large = m_stream && m_read.size > limit;
+            post_to_default_context([done = std::move(done), ended = std::move(ended)]() mutable {
+                done(std::move(ended));
+            });
             return;
         }
-        (new GtkBodyReader(std::move(m_stream), limit, std::move(done)))->next();
+        (new GtkBodyReader(std::move(m_stream), limit, std::move(done), std::move(m_read)))->next();
+    }
+
+    // The web view hands over a body held in memory as a pollable stream: reading it without
+    // blocking takes what is there, and stops where the rest is not.
+    std::optional<BodyRead> read_now(std::size_t most) override {
+        if (!m_stream || !G_IS_POLLABLE_INPUT_STREAM(m_stream.get())) {
+            return std::nullopt;
+        }
+        auto* pollable = G_POLLABLE_INPUT_STREAM(m_stream.get());
+        if (g_pollable_input_stream_can_poll(pollable) == FALSE) {
+            return std::nullopt;
+        }
+        // One byte past `most` tells a body of `most` bytes from a longer one.
+        while (m_read.size <= most) {
+            SecureBytes piece(most + 1 - m_read.size);
+            GError* raw_error = nullptr;
+            const gssize got = g_pollable_input_stream_read_nonblocking(
+                pollable, piece.data(), piece.size(), nullptr, &raw_error);
+            const GErrorPtr error(raw_error);
+            if (got < 0) {
+                // Not there yet, or failed: the reading off the main thread takes it from here
+                // and meets the same failure.
+                return std::nullopt;
+            }
+            if (got == 0) {
+                BodyRead whole = std::move(m_read);
+                m_read = {};
+                m_stream.reset();
+                return whole;
+            }
+            piece.resize(static_cast<std::size_t>(got));
+            m_read.size += piece.size();
+            m_read.pieces.push_back(std::move(piece));
+        }
+        return std::nullopt;
     }
 
   private:
     GObjectPtr<GInputStream> m_stream;
+    BodyRead m_read;  // what read_now took of a body it did not read to its end
 };
 
 // An answer's body while the web view reads it.

@@ -80,6 +80,17 @@ class HeadlessRequestBody final : public RequestBody {
         }
     }
 
+    std::optional<BodyRead> read_now(std::size_t most) override {
+        if (m_arrives.valid() || m_endless || m_bytes.size() > most) {
+            return std::nullopt;
+        }
+        m_bytes_read->fetch_add(m_bytes.size());
+        BodyRead body;
+        body.size = m_bytes.size();
+        body.pieces.push_back(std::move(m_bytes));
+        return body;
+    }
+
   private:
     HeadlessWindowSystem& m_system;
     SecureBytes m_bytes;

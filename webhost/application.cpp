@@ -31,6 +31,9 @@ struct CallIntake {
 namespace {
 
 constexpr std::string_view k_body_too_large = "the call's body is too large";
+// The longest body that the main thread parses itself when it is at hand at once: a parse this
+// size takes microseconds, far less than a hand-over to a worker and back.
+constexpr std::size_t k_main_thread_body = std::size_t{16} * 1024;
 
 constexpr std::size_t k_invoke_key_bytes = 32;
 constexpr std::size_t k_max_command_name = 256;
@@ -281,6 +284,24 @@ void App::take_call(Call call, std::unique_ptr<platform::RequestBody> body, std:
         std::lock_guard lock(m_intake->mutex);
         m_intake->order.push_back(ticket);
     }
+    // A small body that is at hand at once is taken and parsed here: the trip to a worker and
+    // back would cost a small call more than its parse does.
+    std::optional<platform::BodyRead> now =
+        body ? body->read_now(std::min(limit, k_main_thread_body)) : platform::BodyRead{};
+    if (now) {
+        auto ready = std::make_shared<Call>(std::move(call));
+        ready->set_payload(join(std::move(*now)));
+        if (parse) {
+            static_cast<void>(ready->args());
+        }
+        {
+            std::lock_guard lock(m_intake->mutex);
+            m_intake->ready.emplace(ticket,
+                                    CallIntake::Ready{in_order, std::move(ready), std::move(step)});
+        }
+        run_ready(*m_intake);
+        return;
+    }
     auto shared = std::make_shared<Call>(std::move(call));
     auto arrived = [intake = m_intake, ticket, in_order, parse, too_large = std::move(too_large),
                     step_refuses, step = std::move(step), shared](platform::BodyRead read) mutable {
@@ -305,11 +326,7 @@ void App::take_call(Call call, std::unique_ptr<platform::RequestBody> body, std:
             hand_back(intake, ticket, {in_order, std::move(shared), std::move(step)});
         });
     };
-    if (body) {
-        body->read(limit, std::move(arrived));
-    } else {
-        arrived(platform::BodyRead{});
-    }
+    body->read(limit, std::move(arrived));
 }
 
 std::shared_ptr<Window> App::window(std::string_view label) const {

@@ -383,8 +383,8 @@ void hold_main_until_queued(testing::HeadlessHarness& harness, std::size_t count
 }
 
 // Sends `command` from the window "main" from inside a task of the main thread, and queues
-// `then` on the main thread right behind the call's hand-over to its command (which comes once
-// its body is read and parsed), so that `then` runs after the call has been dispatched and
+// `then` on the main thread right behind the call (a small body is read and parsed as it comes,
+// so the call is dispatched at once), so that `then` runs after the call has been dispatched and
 // before anything that the call's task posts later. The answer comes through the returned
 // future.
 std::future<Reply> send_then(BrokerApp& app, const std::string& command, const Json& args,
@@ -407,11 +407,7 @@ std::future<Reply> send_then(BrokerApp& app, const std::string& command, const J
                                    response.body.size());
             answer->set_value(Reply{response.status, Json::parse(text, nullptr, false)});
         });
-        // Behind the request: waits for the hand-over to be queued, then goes behind it.
-        harness.system().post([&harness, then = std::move(then)]() mutable {
-            hold_main_until_queued(harness, 1);
-            harness.system().post(std::move(then));
-        });
+        harness.system().post(std::move(then));
     });
     return future;
 }
