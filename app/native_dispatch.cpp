@@ -84,9 +84,6 @@ constexpr std::array<NativeCommand, 29> k_commands{{
 std::optional<webhost::CommandIntake> native_command_intake(std::string_view name) {
     for (const NativeCommand& command : k_commands) {
         if (name == command.name) {
-            if (command.route == nullptr) {
-                return std::nullopt;
-            }
             return webhost::CommandIntake{command.max_arguments, command.runs_inline};
         }
     }
@@ -97,9 +94,6 @@ bool dispatch_native_command(webhost::App& app, webhost::Call& call) {
     for (const NativeCommand& command : k_commands) {
         if (call.name() != command.name) {
             continue;
-        }
-        if (command.route == nullptr) {
-            return false;
         }
         command.route(app, call, command.page_keys());
         return true;
