@@ -22,8 +22,8 @@ using core::NativeLanBroker;
 using core::NativePrintBroker;
 
 // In the order in which the names are compared. A new command is one row here and its body in
-// its broker's module.
-constexpr std::array<NativeCommand, 29> k_commands{{
+// its broker's module; the table counts its rows itself.
+constexpr auto k_commands = std::to_array<NativeCommand>({
     inline_command<core::native_file_capabilities>("native_file_capabilities"),
     inline_command<core::native_begin_file_operation, NativeFileBroker>(
         "native_begin_file_operation", {"operationId"}),
@@ -77,7 +77,7 @@ constexpr std::array<NativeCommand, 29> k_commands{{
     task_command<core::native_share_present, NativeExportBroker>("native_share_present",
                                                                  {"request"}),
     task_command<core::native_share_cancel, NativeExportBroker>("native_share_cancel", {"request"}),
-}};
+});
 
 }  // namespace
 
