@@ -53,8 +53,8 @@ constexpr GrantEntry k_main_grants[] = {
 };
 
 // The system HTTP bridge of the family's other platforms; no plugin of this name exists here.
-constexpr std::array<std::string_view, 4> k_system_http_commands = {"cancel", "fetch", "prepare",
-                                                                    "stream"};
+constexpr auto k_system_http_commands =
+    std::to_array<std::string_view>({"cancel", "fetch", "prepare", "stream"});
 
 std::map<std::string, PermissionManifest> all_manifests() {
     std::map<std::string, PermissionManifest> manifests = webhost::core_permission_manifests();

@@ -19,13 +19,13 @@ struct PushCommandRow {
 
 // The plugin's commands, in the order in which a call's name is compared with them; the
 // plugin's manifest is made from this table.
-inline constexpr std::array<PushCommandRow, 5> k_push_commands{{
+inline constexpr auto k_push_commands = std::to_array<PushCommandRow>({
     {"get_token", PushCommand::GetToken},
     {"status", PushCommand::Status},
     {"subscribe", PushCommand::Subscribe},
     {"unsubscribe", PushCommand::Unsubscribe},
     {"set_enabled", PushCommand::SetEnabled},
-}};
+});
 inline constexpr std::string_view k_unsupported_push_command = "Unsupported push command";
 
 // An exact match (same length, same bytes) goes on to `dispatch_push_command` unchanged; any

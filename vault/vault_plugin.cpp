@@ -14,12 +14,12 @@ using Command = VaultReply (*)(std::string_view, VaultState&, std::span<const st
 
 // In the order in which a call's name is compared with them; the manifest's default set allows
 // them in this order too.
-constexpr std::array<webhost::CommandRow<Command>, 4> k_vault_commands{{
+constexpr auto k_vault_commands = std::to_array<webhost::CommandRow<Command>>({
     {"vault_status", vault_status},
     {"vault_get", vault_get},
     {"vault_put", vault_put},
     {"vault_delete", vault_delete},
-}};
+});
 
 void run_command(Command command, webhost::Call& call, VaultState& state) {
     const std::string label = call.window() ? call.window()->label() : std::string();

@@ -43,7 +43,7 @@ Json one_window_set(const PackageInfo& /*package*/) {
     return Json(false);
 }
 
-constexpr std::array<CoreCommand, 8> k_app_commands{{
+constexpr auto k_app_commands = std::to_array<CoreCommand>({
     {"identifier", answer_package<package_identifier>},
     {"name", answer_package<package_name>},
     {"version", answer_package<package_version>},
@@ -52,7 +52,7 @@ constexpr std::array<CoreCommand, 8> k_app_commands{{
     {"supports_multiple_windows", answer_package<one_window_set>},
     {"register_listener"},
     {"remove_listener"},
-}};
+});
 
 const WindowConfig* window_config(const App& app, std::string_view label) {
     for (const WindowConfig& config : app.context().windows) {
@@ -147,7 +147,7 @@ Json is_minimized(const WindowConfig& /*config*/, const Window& window) {
     return Json(window.state().minimized);
 }
 
-constexpr std::array<CoreCommand, 28> k_window_commands{{
+constexpr auto k_window_commands = std::to_array<CoreCommand>({
     {"get_all_windows", answer_all_windows},
     {"is_visible", answer_window_query<is_visible>},
     {"is_focused", answer_window_query<is_focused>},
@@ -176,25 +176,25 @@ constexpr std::array<CoreCommand, 28> k_window_commands{{
     {"primary_monitor"},
     {"scene_identifier"},
     {"theme"},
-}};
+});
 
 // The core plugins that no code here answers: their commands are only granted.
-constexpr std::array<CoreCommand, 4> k_event_commands{{
+constexpr auto k_event_commands = std::to_array<CoreCommand>({
     {"emit"},
     {"emit_to"},
     {"listen"},
     {"unlisten"},
-}};
+});
 
-constexpr std::array<CoreCommand, 5> k_image_commands{{
+constexpr auto k_image_commands = std::to_array<CoreCommand>({
     {"from_bytes"},
     {"from_path"},
     {"new"},
     {"rgba"},
     {"size"},
-}};
+});
 
-constexpr std::array<CoreCommand, 22> k_menu_commands{{
+constexpr auto k_menu_commands = std::to_array<CoreCommand>({
     {"append"},
     {"create_default"},
     {"get"},
@@ -217,9 +217,9 @@ constexpr std::array<CoreCommand, 22> k_menu_commands{{
     {"set_icon"},
     {"set_text"},
     {"text"},
-}};
+});
 
-constexpr std::array<CoreCommand, 8> k_path_commands{{
+constexpr auto k_path_commands = std::to_array<CoreCommand>({
     {"basename"},
     {"dirname"},
     {"extname"},
@@ -228,13 +228,13 @@ constexpr std::array<CoreCommand, 8> k_path_commands{{
     {"normalize"},
     {"resolve"},
     {"resolve_directory"},
-}};
+});
 
-constexpr std::array<CoreCommand, 1> k_resources_commands{{
+constexpr auto k_resources_commands = std::to_array<CoreCommand>({
     {"close"},
-}};
+});
 
-constexpr std::array<CoreCommand, 12> k_tray_commands{{
+constexpr auto k_tray_commands = std::to_array<CoreCommand>({
     {"get_by_id"},
     {"new"},
     {"remove_by_id"},
@@ -247,14 +247,14 @@ constexpr std::array<CoreCommand, 12> k_tray_commands{{
     {"set_title"},
     {"set_tooltip"},
     {"set_visible"},
-}};
+});
 
-constexpr std::array<CoreCommand, 4> k_webview_commands{{
+constexpr auto k_webview_commands = std::to_array<CoreCommand>({
     {"get_all_webviews"},
     {"internal_toggle_devtools"},
     {"webview_position"},
     {"webview_size"},
-}};
+});
 
 template <const auto& table>
 bool handle_from_table(App& app, Call& call) {

@@ -19,13 +19,13 @@ struct HttpCommand {
 };
 
 // In the order in which a call's name is compared with them; the manifest is made from this.
-constexpr std::array<HttpCommand, 5> k_http_commands{{
+constexpr auto k_http_commands = std::to_array<HttpCommand>({
     {"fetch", std::nullopt},
     {"fetch_send", HttpEngine::Command::Send},
     {"fetch_read_body", HttpEngine::Command::ReadBody},
     {"fetch_cancel", HttpEngine::Command::Cancel},
     {"fetch_cancel_body", HttpEngine::Command::CancelBody},
-}};
+});
 
 }  // namespace
 
