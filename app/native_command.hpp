@@ -135,8 +135,6 @@ using NativeRoute = void (*)(webhost::App& app, webhost::Call& call,
 
 struct NativeCommand {
     std::string_view name;
-    // Nothing: the command is not built, so its name is not handled at all rather than answered
-    // with anything made up.
     NativeRoute route = nullptr;
     std::array<std::string_view, k_max_page_arguments> keys{};
     std::size_t key_count = 0;
@@ -416,11 +414,6 @@ consteval NativeCommand task_command(std::string_view name,
                                      std::size_t max_arguments = k_record_arguments) {
     return detail::make_row<Body, State>(name, detail::start_task<Body, State>, false, keys,
                                          max_arguments);
-}
-
-// A name that is listed but whose broker is not built.
-consteval NativeCommand unbuilt_command(std::string_view name) {
-    return NativeCommand{name, nullptr, {}, 0};
 }
 
 }  // namespace qb::app

@@ -22,8 +22,8 @@ using core::NativeLanBroker;
 using core::NativePrintBroker;
 
 // In the order in which the names are compared. A new command is one row here and its body in
-// its broker's module.
-constexpr std::array<NativeCommand, 29> k_commands{{
+// its broker's module; the table counts its rows itself.
+constexpr auto k_commands = std::to_array<NativeCommand>({
     inline_command<core::native_file_capabilities>("native_file_capabilities"),
     inline_command<core::native_begin_file_operation, NativeFileBroker>(
         "native_begin_file_operation", {"operationId"}),
@@ -77,16 +77,13 @@ constexpr std::array<NativeCommand, 29> k_commands{{
     task_command<core::native_share_present, NativeExportBroker>("native_share_present",
                                                                  {"request"}),
     task_command<core::native_share_cancel, NativeExportBroker>("native_share_cancel", {"request"}),
-}};
+});
 
 }  // namespace
 
 std::optional<webhost::CommandIntake> native_command_intake(std::string_view name) {
     for (const NativeCommand& command : k_commands) {
         if (name == command.name) {
-            if (command.route == nullptr) {
-                return std::nullopt;
-            }
             return webhost::CommandIntake{command.max_arguments, command.runs_inline};
         }
     }
@@ -97,9 +94,6 @@ bool dispatch_native_command(webhost::App& app, webhost::Call& call) {
     for (const NativeCommand& command : k_commands) {
         if (call.name() != command.name) {
             continue;
-        }
-        if (command.route == nullptr) {
-            return false;
         }
         command.route(app, call, command.page_keys());
         return true;

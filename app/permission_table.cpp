@@ -1,10 +1,13 @@
 #include "app/permission_table.hpp"
 
+#include <array>
 #include <optional>
 #include <vector>
 
 #include "app/context.hpp"
 #include "base/fatal.hpp"
+#include "core-host/push_gate.hpp"
+#include "vault/vault_plugin.hpp"
 #include "webhost/core_plugins.hpp"
 #include "webhost/main_window.hpp"
 #include "webhost/manifest.hpp"
@@ -49,6 +52,10 @@ constexpr GrantEntry k_main_grants[] = {
     {"vault:default", std::nullopt},
 };
 
+// The system HTTP bridge of the family's other platforms; no plugin of this name exists here.
+constexpr auto k_system_http_commands =
+    std::to_array<std::string_view>({"cancel", "fetch", "prepare", "stream"});
+
 std::map<std::string, PermissionManifest> all_manifests() {
     std::map<std::string, PermissionManifest> manifests = webhost::core_permission_manifests();
     manifests["opener"] = webhost::opener_permission_manifest();
@@ -56,16 +63,9 @@ std::map<std::string, PermissionManifest> all_manifests() {
     manifests["fs"] = webhost::fs_permission_manifest();
     manifests["http"] = webhost::http_permission_manifest();
 
-    PermissionManifest vault = webhost::command_manifest(
-        {"vault_delete", "vault_get", "vault_put", "vault_status"}, DefaultSet::None);
-    vault.default_set = std::vector<std::string>{"allow-vault-status", "allow-vault-get",
-                                                 "allow-vault-put", "allow-vault-delete"};
-    manifests["vault"] = std::move(vault);
-    manifests["quillbrook-push"] = webhost::command_manifest(
-        {"get_token", "set_enabled", "status", "subscribe", "unsubscribe"}, DefaultSet::None);
-    // The system HTTP bridge of the family's other platforms; no plugin of this name exists here.
-    manifests["system-http"] =
-        webhost::command_manifest({"cancel", "fetch", "prepare", "stream"}, DefaultSet::None);
+    manifests["vault"] = vault::vault_permission_manifest();
+    manifests["quillbrook-push"] = push::push_permission_manifest();
+    manifests["system-http"] = webhost::command_manifest(k_system_http_commands, DefaultSet::None);
     return manifests;
 }
 

@@ -82,7 +82,10 @@ int run_application_with(const StartupHooks& hooks) {
     }
     webhost::Builder builder = std::move(created).value();
 
-    builder.manage(std::make_shared<core::NativeFileBroker>(platform::system_file_dialogs()))
+    builder
+        .manage(std::make_shared<core::NativeFileBroker>(
+            core::FileBrokerSeams{platform::system_file_dialogs(), &platform::system_save_files(),
+                                  core::k_file_operation_lifetime}))
         .manage(std::make_shared<core::NativePrintBroker>())
         .manage(std::make_shared<core::NativeLanBroker>())
         .manage(std::make_shared<core::NativeExportBroker>());

@@ -14,10 +14,6 @@ struct Error {
     std::string message;
 };
 
-inline Error make_error(std::string message) {
-    return Error{std::move(message)};
-}
-
 template <typename E>
 struct Failure {
     E error;

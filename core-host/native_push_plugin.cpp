@@ -4,31 +4,11 @@
 #include "webhost/application.hpp"
 #include "webhost/args.hpp"
 #include "webhost/channel.hpp"
+#include "webhost/command_table.hpp"
 #include "webhost/main_window.hpp"
 
 namespace qb::push {
 namespace {
-
-enum class PushCommand { GetToken, Status, Subscribe, Unsubscribe, SetEnabled };
-
-std::optional<PushCommand> push_command(std::string_view name) {
-    if (name == "get_token") {
-        return PushCommand::GetToken;
-    }
-    if (name == "status") {
-        return PushCommand::Status;
-    }
-    if (name == "subscribe") {
-        return PushCommand::Subscribe;
-    }
-    if (name == "unsubscribe") {
-        return PushCommand::Unsubscribe;
-    }
-    if (name == "set_enabled") {
-        return PushCommand::SetEnabled;
-    }
-    return std::nullopt;
-}
 
 // One command, in the fixed order: the state, the page's arguments, the window rule, the work.
 Result<webhost::OrderedJson> run_push_command(PushCommand command,
@@ -108,12 +88,12 @@ Result<void> ensure_push_window(const webhost::Call& call) {
 }
 
 bool dispatch_push_command(webhost::App& app, webhost::Call& call) {
-    const auto command = push_command(call.command());
-    if (!command) {
+    const PushCommandRow* command = webhost::find_command_row(k_push_commands, call.command());
+    if (command == nullptr) {
         return false;
     }
     auto shared = std::make_shared<webhost::Call>(std::move(call));
-    app.runtime().spawn([command = *command, state = app.state<PushState>(), shared] {
+    app.runtime().spawn([command = command->command, state = app.state<PushState>(), shared] {
         auto answer = run_push_command(command, state, *shared);
         if (answer) {
             shared->resolve(*answer);

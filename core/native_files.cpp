@@ -14,10 +14,6 @@
 
 namespace qb::core {
 
-NativeFileBroker::NativeFileBroker(std::shared_ptr<platform::FileDialogs> dialogs)
-    : NativeFileBroker(FileBrokerSeams{std::move(dialogs), &platform::system_save_files(),
-                                       k_file_operation_lifetime}) {}
-
 NativeFileBroker::NativeFileBroker(FileBrokerSeams seams) : m_seams(std::move(seams)) {}
 
 Result<FileBrokerLock> lock_file_broker(NativeFileBroker& broker) {

@@ -60,9 +60,8 @@ struct FileBrokerSeams {
 
 class NativeFileBroker {
   public:
-    // The given dialogs (start-up hands it the system's) and the real files; no current
-    // operation, no recent ids, generation 0.
-    explicit NativeFileBroker(std::shared_ptr<platform::FileDialogs> dialogs);
+    // The given seams (start-up hands it the system's); no current operation, no recent ids,
+    // generation 0.
     explicit NativeFileBroker(FileBrokerSeams seams);
 
     PoisonableMutex<FileBrokerState>& state() { return m_state; }

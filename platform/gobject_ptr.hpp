@@ -108,5 +108,3 @@ class SignalConnection {
 };
 
 }  // namespace qb::platform
-
-#define GOBJECT_REF(object) ::qb::platform::gobject_ref(object)

@@ -188,7 +188,7 @@ class GtkWindowSystem;
 class GtkResponder final : public SchemeResponder {
   public:
     GtkResponder(GtkWindowSystem& system, WebKitURISchemeRequest* request)
-        : m_system(system), m_request(GOBJECT_REF(request)) {}
+        : m_system(system), m_request(gobject_ref(request)) {}
     // The request's reference is always handed to the main thread, never dropped here:
     // responders travel to worker threads with their calls, and WebKit objects must not be
     // finalized there.
@@ -237,8 +237,8 @@ class GtkWebWindow final : public WebWindow {
                  WebKitWebView* view)
         : m_label(std::move(label)),
           m_local_origin_prefix(std::move(local_origin_prefix)),
-          m_window_ref(GOBJECT_REF(window)),
-          m_view_ref(GOBJECT_REF(view)),
+          m_window_ref(gobject_ref(window)),
+          m_view_ref(gobject_ref(view)),
           m_window(window),
           m_view(view) {}
 

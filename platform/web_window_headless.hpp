@@ -17,8 +17,7 @@ namespace qb::platform {
 
 class HeadlessWindow final : public WebWindow {
   public:
-    explicit HeadlessWindow(WindowSpec spec)
-        : m_spec(std::move(spec)), m_page_uri(m_spec.start_uri) {}
+    explicit HeadlessWindow(WindowSpec spec) : m_spec(std::move(spec)) {}
 
     const std::string& label() const override { return m_spec.label; }
     bool is_visible() const override { return visible; }
@@ -28,8 +27,7 @@ class HeadlessWindow final : public WebWindow {
     void evaluate_script(const std::string& script) override { evaluated.push_back(script); }
 
     const WindowSpec& spec() const { return m_spec; }
-    const std::string& page_uri() const { return m_page_uri; }
-    void set_page_uri(std::string uri) { m_page_uri = std::move(uri); }
+    const std::string& page_uri() const { return m_spec.start_uri; }
 
     bool visible = true;
     bool focused = true;
@@ -39,7 +37,6 @@ class HeadlessWindow final : public WebWindow {
 
   private:
     WindowSpec m_spec;
-    std::string m_page_uri;
 };
 
 class HeadlessWindowSystem final : public WindowSystem {

@@ -1,30 +1,25 @@
 #include "vault/vault_plugin.hpp"
 
+#include <array>
 #include <memory>
 
 #include "vault/vault_commands.hpp"
 #include "webhost/application.hpp"
+#include "webhost/command_table.hpp"
 
 namespace qb::vault {
 namespace {
 
 using Command = VaultReply (*)(std::string_view, VaultState&, std::span<const std::byte>);
 
-Command find_command(std::string_view name) {
-    if (name == "vault_status") {
-        return vault_status;
-    }
-    if (name == "vault_get") {
-        return vault_get;
-    }
-    if (name == "vault_put") {
-        return vault_put;
-    }
-    if (name == "vault_delete") {
-        return vault_delete;
-    }
-    return nullptr;
-}
+// In the order in which a call's name is compared with them; the manifest's default set allows
+// them in this order too.
+constexpr auto k_vault_commands = std::to_array<webhost::CommandRow<Command>>({
+    {"vault_status", vault_status},
+    {"vault_get", vault_get},
+    {"vault_put", vault_put},
+    {"vault_delete", vault_delete},
+});
 
 void run_command(Command command, webhost::Call& call, VaultState& state) {
     const std::string label = call.window() ? call.window()->label() : std::string();
@@ -50,14 +45,14 @@ void run_command(Command command, webhost::Call& call, VaultState& state) {
 }  // namespace
 
 bool handle_vault_call(webhost::App& app, webhost::Call& call) {
-    const Command command = find_command(call.command());
+    const auto* row = webhost::find_command_row(k_vault_commands, call.command());
     std::shared_ptr<VaultState> state = app.state<VaultState>();
-    if (command == nullptr || !state) {
+    if (row == nullptr || !state) {
         call.reject(vault_error_record(VaultError::unsupported));
         return true;
     }
     auto task_call = std::make_shared<webhost::Call>(std::move(call));
-    app.runtime().spawn([task_call, state = std::move(state), command] {
+    app.runtime().spawn([task_call, state = std::move(state), command = row->answer] {
         run_command(command, *task_call, *state);
     });
     return true;
@@ -72,6 +67,10 @@ webhost::Plugin make_vault_plugin(StoreFactory make_store) {
         },
         handle_vault_call,
     };
+}
+
+webhost::PermissionManifest vault_permission_manifest() {
+    return webhost::table_manifest(k_vault_commands, webhost::DefaultSet::AllowAll);
 }
 
 webhost::Plugin make_vault_plugin() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "vault/vault_state.hpp"
+#include "webhost/permissions.hpp"
 #include "webhost/plugin.hpp"
 
 namespace qb::vault {
@@ -17,5 +18,8 @@ webhost::Plugin make_vault_plugin(StoreFactory make_store);
 // The plugin's command handler: the four commands, and {"code":"unsupported"} for any other
 // name. Always takes the call.
 bool handle_vault_call(webhost::App& app, webhost::Call& call);
+
+// One allow and one deny permission per command, and a default set that allows all four.
+webhost::PermissionManifest vault_permission_manifest();
 
 }  // namespace qb::vault

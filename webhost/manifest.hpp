@@ -4,6 +4,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -23,7 +24,7 @@ inline std::string permission_word(std::string_view command) {
     return word;
 }
 
-inline PermissionManifest command_manifest(std::initializer_list<std::string_view> commands,
+inline PermissionManifest command_manifest(std::span<const std::string_view> commands,
                                            DefaultSet default_set) {
     PermissionManifest manifest;
     std::vector<std::string> allow_all;
@@ -37,6 +38,12 @@ inline PermissionManifest command_manifest(std::initializer_list<std::string_vie
         manifest.default_set = std::move(allow_all);
     }
     return manifest;
+}
+
+inline PermissionManifest command_manifest(std::initializer_list<std::string_view> commands,
+                                           DefaultSet default_set) {
+    return command_manifest(std::span<const std::string_view>(commands.begin(), commands.size()),
+                            default_set);
 }
 
 }  // namespace qb::webhost

@@ -5,69 +5,22 @@
 //
 //   startup_floor --data-dir DIR --page-script FILE
 
-#include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 
 #include "app/context.hpp"
 #include "app/startup.hpp"
 #include "platform/web_data.hpp"
 #include "platform/web_window_gtk.hpp"
+#include "tests/support/page_report.hpp"
 
 namespace qb::bench::floor {
 const webhost::AssetTable& asset_table();
 }  // namespace qb::bench::floor
 
-namespace {
-
-struct Options {
-    std::string data_dir;
-    std::string page_script;
-};
-
-bool parse(int argc, char** argv, Options& options) {
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string flag = argv[i];
-        if (flag == "--data-dir") {
-            options.data_dir = argv[i + 1];
-        } else if (flag == "--page-script") {
-            std::ifstream in(argv[i + 1]);
-            std::ostringstream text;
-            text << in.rdbuf();
-            options.page_script = text.str();
-        } else {
-            return false;
-        }
-    }
-    return (argc % 2) == 1 && !options.data_dir.empty() && !options.page_script.empty();
-}
-
-bool report(qb::webhost::App& app, qb::webhost::Call& call) {
-    if (call.command() != "report") {
-        return false;
-    }
-    auto args = call.args();
-    if (!args) {
-        call.reject_text(args.error().message);
-        return true;
-    }
-    std::printf("REPORT %s\n", (*args)->dump().c_str());
-    std::fflush(stdout);
-    const bool quit = (*args)->value("quit", false);
-    call.resolve(qb::webhost::Json(nullptr));
-    if (quit) {
-        app.window_system().quit(0);
-    }
-    return true;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-    Options options;
-    if (!parse(argc, argv, options)) {
+    qb::testing::HostOptions options;
+    if (!qb::testing::parse_host_options(argc, argv, {.page_script_required = true}, options)) {
         std::cerr << "usage: startup_floor --data-dir DIR --page-script FILE\n";
         return 2;
     }
@@ -81,12 +34,13 @@ int main(int argc, char** argv) {
     hooks.build_context = []() -> qb::Result<qb::webhost::Context> {
         QB_TRY_ASSIGN(qb::webhost::Context context, qb::app::build_context());
         context.assets = qb::bench::floor::asset_table();
-        context.permissions.allowed["plugin:qbtest|report"] = {
+        context.permissions.allowed[std::string(qb::testing::k_report_command)] = {
             qb::webhost::CommandGrant{qb::webhost::ExecutionContext::Local, {"*"}, {}, {}}};
         return context;
     };
     hooks.extend = [&options](qb::webhost::Builder& builder) {
-        builder.plugin(qb::webhost::Plugin{"qbtest", options.page_script, nullptr, report});
+        builder.plugin(qb::webhost::Plugin{"qbtest", options.page_script, nullptr,
+                                           qb::testing::answer_page_report});
     };
     return qb::app::run_application_with(hooks);
 }

@@ -23,7 +23,8 @@ bool inert(NativeBridge& bridge) {
 }
 
 TEST(BrokerStates, each_starts_empty_with_its_lock_usable) {
-    NativeFileBroker files(std::make_shared<platform::ScriptedFileDialogs>());
+    NativeFileBroker files(FileBrokerSeams{std::make_shared<platform::ScriptedFileDialogs>(),
+                                           &platform::system_save_files()});
     {
         auto locked = files.state().lock();
         ASSERT_TRUE(locked);

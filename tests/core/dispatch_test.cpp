@@ -96,8 +96,9 @@ TEST(NativeDispatch, argument_errors_are_the_framework_text_and_touch_no_broker)
 std::unique_ptr<testing::HeadlessHarness> all_brokers_app() {
     return testing::start_command_app([](webhost::Builder& builder) {
         builder
-            .manage(std::make_shared<core::NativeFileBroker>(
-                std::make_shared<platform::ScriptedFileDialogs>()))
+            .manage(std::make_shared<core::NativeFileBroker>(core::FileBrokerSeams{
+                std::make_shared<platform::ScriptedFileDialogs>(), &platform::system_save_files(),
+                core::k_file_operation_lifetime}))
             .manage(std::make_shared<core::NativePrintBroker>())
             .manage(std::make_shared<core::NativeLanBroker>())
             .manage(std::make_shared<core::NativeExportBroker>());

@@ -11,13 +11,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -25,37 +21,12 @@
 #include "app/startup.hpp"
 #include "platform/web_data.hpp"
 #include "platform/web_window_gtk.hpp"
+#include "tests/support/page_report.hpp"
 #include "tests/support/watchdog.hpp"
 
 namespace {
 
-struct Options {
-    std::string data_dir;
-    std::string page_script;
-    int timeout_ms = 60000;
-};
-
-bool parse(int argc, char** argv, Options& options) {
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string flag = argv[i];
-        const std::string value = argv[i + 1];
-        if (flag == "--data-dir") {
-            options.data_dir = value;
-        } else if (flag == "--page-script") {
-            std::ifstream in(value);
-            std::ostringstream text;
-            text << in.rdbuf();
-            options.page_script = text.str();
-        } else if (flag == "--timeout-ms") {
-            options.timeout_ms = std::stoi(value);
-        } else {
-            return false;
-        }
-    }
-    return (argc % 2) == 1 && !options.data_dir.empty();
-}
-
-std::string staging_directory(const Options& options) {
+std::string staging_directory(const qb::testing::HostOptions& options) {
     return options.data_dir + "/download-staging";
 }
 
@@ -84,7 +55,8 @@ qb::webhost::Json staged_in(const std::string& folder) {
     return qb::webhost::Json(names);
 }
 
-bool report(const Options& options, qb::webhost::App& app, qb::webhost::Call& call) {
+bool report(const qb::testing::HostOptions& options, qb::webhost::App& app,
+            qb::webhost::Call& call) {
     if (call.command() == "downloads") {
         call.resolve(qb::webhost::Json{{"saved", names_in(qb::platform::user_download_directory())},
                                        {"staged", staged_in(staging_directory(options))}});
@@ -109,29 +81,14 @@ bool report(const Options& options, qb::webhost::App& app, qb::webhost::Call& ca
         call.resolve_bytes(std::move(copy));
         return true;
     }
-    if (call.command() != "report") {
-        return false;
-    }
-    auto args = call.args();
-    if (!args) {
-        call.reject_text(args.error().message);
-        return true;
-    }
-    std::printf("REPORT %s\n", (*args)->dump().c_str());
-    std::fflush(stdout);
-    const bool quit = (*args)->value("quit", false);
-    call.resolve(qb::webhost::Json(nullptr));
-    if (quit) {
-        app.window_system().quit(0);
-    }
-    return true;
+    return qb::testing::answer_page_report(app, call);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    Options options;
-    if (!parse(argc, argv, options)) {
+    qb::testing::HostOptions options;
+    if (!qb::testing::parse_host_options(argc, argv, {.timeout = true}, options)) {
         std::cerr << "usage: quillbrook-school-testhost --data-dir DIR [--page-script FILE] "
                      "[--timeout-ms N]\n";
         return 2;

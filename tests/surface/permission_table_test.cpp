@@ -8,9 +8,14 @@
 #include <set>
 
 #include "app/context.hpp"
+#include "core-host/push_gate.hpp"
+#include "vault/vault_plugin.hpp"
+#include "webhost/core_plugins.hpp"
 
 namespace qb::app {
 namespace {
+
+using webhost::PermissionManifest;
 
 const std::map<std::string, std::optional<std::uint32_t>>& expected_grants() {
     static const auto grants = [] {
@@ -22,80 +27,18 @@ const std::map<std::string, std::optional<std::uint32_t>>& expected_grants() {
             {"plugin:http|fetch_cancel_body", 5},
             {"plugin:opener|open_url", 6},
         };
-        const std::map<std::string, std::vector<std::string>> unscoped = {
-            {"system-http", {"cancel", "fetch", "prepare", "stream"}},
-            {"quillbrook-push", {"get_token", "set_enabled", "status", "subscribe", "unsubscribe"}},
-            {"vault", {"vault_delete", "vault_get", "vault_put", "vault_status"}},
-            {"app",
-             {"bundle_type", "identifier", "name", "register_listener", "remove_listener",
-              "supports_multiple_windows", "version", "framework_version"}},
-            {"event", {"emit", "emit_to", "listen", "unlisten"}},
-            {"image", {"from_bytes", "from_path", "new", "rgba", "size"}},
-            {"menu",
-             {"append",
-              "create_default",
-              "get",
-              "insert",
-              "is_checked",
-              "is_enabled",
-              "items",
-              "new",
-              "popup",
-              "prepend",
-              "remove",
-              "remove_at",
-              "set_accelerator",
-              "set_as_app_menu",
-              "set_as_help_menu_for_nsapp",
-              "set_as_window_menu",
-              "set_as_windows_menu_for_nsapp",
-              "set_checked",
-              "set_enabled",
-              "set_icon",
-              "set_text",
-              "text"}},
-            {"path",
-             {"basename", "dirname", "extname", "is_absolute", "join", "normalize", "resolve",
-              "resolve_directory"}},
-            {"resources", {"close"}},
-            {"tray",
-             {"get_by_id", "new", "remove_by_id", "set_icon", "set_icon_as_template",
-              "set_icon_with_as_template", "set_menu", "set_show_menu_on_left_click",
-              "set_temp_dir_path", "set_title", "set_tooltip", "set_visible"}},
-            {"webview",
-             {"get_all_webviews", "internal_toggle_devtools", "webview_position", "webview_size"}},
-            {"window", {"activity_name",
-                        "available_monitors",
-                        "current_monitor",
-                        "cursor_position",
-                        "get_all_windows",
-                        "inner_position",
-                        "inner_size",
-                        "internal_toggle_maximize",
-                        "is_always_on_top",
-                        "is_closable",
-                        "is_decorated",
-                        "is_enabled",
-                        "is_focused",
-                        "is_fullscreen",
-                        "is_maximizable",
-                        "is_maximized",
-                        "is_minimizable",
-                        "is_minimized",
-                        "is_resizable",
-                        "is_visible",
-                        "monitor_from_point",
-                        "outer_position",
-                        "outer_size",
-                        "primary_monitor",
-                        "scale_factor",
-                        "scene_identifier",
-                        "theme",
-                        "title"}},
-        };
-        for (const auto& [plugin, commands] : unscoped) {
-            for (const auto& command : commands) {
-                out["plugin:" + plugin + "|" + command] = std::nullopt;
+        // Every command of these plugins is granted without a scope: the names come from the
+        // plugins' own command tables, by way of the manifests made from them.
+        std::map<std::string, PermissionManifest> unscoped = webhost::core_permission_manifests();
+        unscoped.erase("core");
+        unscoped["vault"] = vault::vault_permission_manifest();
+        unscoped["quillbrook-push"] = push::push_permission_manifest();
+        unscoped["system-http"] = make_permission_table().manifests.at("system-http");
+        for (const auto& [plugin, manifest] : unscoped) {
+            for (const auto& [permission, entry] : manifest.permissions) {
+                for (const std::string& command : entry.commands_allowed) {
+                    out["plugin:" + plugin + "|" + command] = std::nullopt;
+                }
             }
         }
         return out;

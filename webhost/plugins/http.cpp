@@ -1,7 +1,5 @@
 #include "webhost/plugins/http.hpp"
 
-#include "webhost/manifest.hpp"
-
 namespace qb::webhost {
 
 Plugin make_http_plugin() {
@@ -29,12 +27,6 @@ Plugin make_http_plugin(HttpSettings settings) {
         return (*bridge)->handle(call);
     };
     return Plugin{"http", std::nullopt, std::move(setup), std::move(handler)};
-}
-
-PermissionManifest http_permission_manifest() {
-    return command_manifest(
-        {"fetch", "fetch_cancel", "fetch_send", "fetch_read_body", "fetch_cancel_body"},
-        DefaultSet::AllowAll);
 }
 
 }  // namespace qb::webhost

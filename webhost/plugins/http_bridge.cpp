@@ -1,10 +1,37 @@
 #include "webhost/plugins/http_bridge.hpp"
 
+#include <array>
+#include <optional>
+
 #include "webhost/args.hpp"
+#include "webhost/command_table.hpp"
+#include "webhost/plugins/http.hpp"
 #include "webhost/plugins/http_engine.hpp"
 #include "webhost/plugins/http_request.hpp"
 
 namespace qb::webhost {
+namespace {
+
+// A command with no job is `fetch`, which the bridge answers itself.
+struct HttpCommand {
+    std::string_view name;
+    std::optional<HttpEngine::Command> job;
+};
+
+// In the order in which a call's name is compared with them; the manifest is made from this.
+constexpr auto k_http_commands = std::to_array<HttpCommand>({
+    {"fetch", std::nullopt},
+    {"fetch_send", HttpEngine::Command::Send},
+    {"fetch_read_body", HttpEngine::Command::ReadBody},
+    {"fetch_cancel", HttpEngine::Command::Cancel},
+    {"fetch_cancel_body", HttpEngine::Command::CancelBody},
+});
+
+}  // namespace
+
+PermissionManifest http_permission_manifest() {
+    return table_manifest(k_http_commands, DefaultSet::AllowAll);
+}
 
 HttpBridge::HttpBridge(std::unique_ptr<HttpEngine> engine) : m_engine(std::move(engine)) {}
 
@@ -18,22 +45,13 @@ Result<std::unique_ptr<HttpBridge>> HttpBridge::create(HttpSettings settings) {
 
 bool HttpBridge::handle(Call& call) {
     const std::string_view command = call.command();
-    if (command == "fetch") {
+    const HttpCommand* row = find_command_row(k_http_commands, command);
+    if (row == nullptr) {
+        return false;
+    }
+    if (!row->job) {
         fetch(call);
         return true;
-    }
-    using Command = HttpEngine::Command;
-    Command job{};
-    if (command == "fetch_send") {
-        job = Command::Send;
-    } else if (command == "fetch_read_body") {
-        job = Command::ReadBody;
-    } else if (command == "fetch_cancel") {
-        job = Command::Cancel;
-    } else if (command == "fetch_cancel_body") {
-        job = Command::CancelBody;
-    } else {
-        return false;
     }
     auto args = call.args();
     if (!args) {
@@ -45,7 +63,7 @@ bool HttpBridge::handle(Call& call) {
         call.reject_text(rid.error().message);
         return true;
     }
-    m_engine->submit(job, *rid, std::make_shared<Call>(std::move(call)));
+    m_engine->submit(*row->job, *rid, std::make_shared<Call>(std::move(call)));
     return true;
 }
 

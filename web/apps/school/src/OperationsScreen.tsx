@@ -3,30 +3,9 @@
 // like a chip does.
 import { translate, type ShellContext } from "@quillbrook/core";
 import { Chip } from "@quillbrook/design-system";
-import type { ReactNode } from "react";
-import { AgentsAndDevicesPanel } from "./operations/AgentsAndDevicesPanel";
-import { GovernancePanel } from "./operations/GovernancePanel";
-import { OrgAndClassesPanel } from "./operations/OrgAndClassesPanel";
-import { StudentsPanel } from "./operations/StudentsPanel";
-import { TeachersPanel } from "./operations/TeachersPanel";
-import { SUB_PAGES, subPageOfRoute, type SubPageId } from "./operations/subPages";
+import { SUB_PAGE_PANELS } from "./operations/subPagePanels";
+import { SUB_PAGES, subPageOfRoute } from "./operations/subPages";
 import { FIXED_TEXT_LANG } from "./schoolText";
-
-function panelOf(id: SubPageId, ctx: ShellContext): ReactNode {
-  switch (id) {
-    case "agents":
-    case "devices":
-      return <AgentsAndDevicesPanel ctx={ctx} mode={id} />;
-    case "org":
-      return <OrgAndClassesPanel ctx={ctx} />;
-    case "teachers":
-      return <TeachersPanel ctx={ctx} />;
-    case "students":
-      return <StudentsPanel ctx={ctx} />;
-    case "governance":
-      return <GovernancePanel ctx={ctx} />;
-  }
-}
 
 export function OperationsScreen({ ctx }: { ctx: ShellContext }) {
   const current = subPageOfRoute(ctx.route);
@@ -52,7 +31,7 @@ export function OperationsScreen({ ctx }: { ctx: ShellContext }) {
       {/* Keyed by sub-page: leaving one forgets its state, one-time codes included. Its fixed texts
           are Chinese whatever the interface's language; those in that language say so. */}
       <div key={current} lang={FIXED_TEXT_LANG}>
-        {panelOf(current, ctx)}
+        {SUB_PAGE_PANELS[current](ctx)}
       </div>
     </section>
   );
