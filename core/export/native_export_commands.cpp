@@ -181,6 +181,8 @@ asio::awaitable<ExportResult<OrderedJson>> native_export_prepare(
     {
         auto locked = op->state.lock();
         if (!locked || !(*locked)->can_prepare()) {
+            // The flag is read under the same lock: let it go first.
+            locked.reset();
             co_return fail(op->flagged(invalid_request()));
         }
     }
@@ -197,6 +199,8 @@ asio::awaitable<ExportResult<OrderedJson>> native_export_prepare(
         // or the deadline cannot be overwritten.
         auto locked = op->state.lock();
         if (!locked || !(*locked)->can_prepare()) {
+            // The flag is read under the same lock: let it go first.
+            locked.reset();
             co_return fail(op->flagged(invalid_request()));
         }
         if (!broker.is_current(*op)) {

@@ -246,6 +246,8 @@ asio::awaitable<ShareResult<OrderedJson>> native_share_prepare(const webhost::Wi
             co_return fail(plain(ExportCode::InvalidResponse));
         }
         if (!(*locked)->can_prepare()) {
+            // The error reads the operation under the same lock: let it go first.
+            locked.reset();
             co_return fail(share_error_from(export_error(ExportCode::Busy), op.get()));
         }
     }
@@ -334,6 +336,7 @@ asio::awaitable<ShareResult<OrderedJson>> native_share_present(const webhost::Wi
         }
         const ExportOperationState& s = **locked;
         if (s.phase != ExportPhase::Prepared || s.presented || s.ticket != ticket) {
+            locked.reset();
             co_return fail(share_error_from(export_error(ExportCode::InvalidRequest), op.get()));
         }
     }
