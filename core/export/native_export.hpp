@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "base/poisonable_mutex.hpp"
@@ -90,6 +91,17 @@ class NativeExportBroker : public std::enable_shared_from_this<NativeExportBroke
     // once.
     void retire(const ExportOperationRef& op, ExportPhase reason);
     void send_system_retire(const ExportOperationRef& op);
+    // Not current any more: retired as expired, and the error says so.
+    ExportError expire(const ExportOperationRef& op);
+
+    // The export family's steps on the operation's progress. Reserved and never presented, or
+    // invalidRequest.
+    ExportResult<void> check_may_prepare(const ExportOperationRef& op);
+    // Reserved to preparing with the checked content; prepared to presenting with the ticket the
+    // operation holds. Each tests its phase and the currency again in the hold that commits, so
+    // that a cancel or the deadline cannot be overwritten.
+    ExportResult<void> commit_preparing(const ExportOperationRef& op, CheckedContent content);
+    ExportResult<void> commit_presenting(const ExportOperationRef& op, const std::string& ticket);
     // A failed exchange: busy keeps the operation, any other error retires it by its code.
     ExportError retire_after_wait_failure(const ExportOperationRef& op, ExportError error);
 

@@ -76,12 +76,6 @@ ExportResult<ExportClaim> start_keyed(const webhost::Window& window, NativeExpor
     return std::move(*claim);
 }
 
-// Not current any more: retired as expired, and expired goes out.
-ExportError expired_now(NativeExportBroker& broker, const ExportOperationRef& op) {
-    broker.retire(op, ExportPhase::Expired);
-    return op->flagged(export_error(ExportCode::Expired));
-}
-
 bool mode_allows(ExportMode mode, ExportFormat format) {
     return mode == ExportMode::Full || (mode == ExportMode::CsvOnly && format == ExportFormat::Csv);
 }
@@ -176,15 +170,10 @@ asio::awaitable<ExportResult<OrderedJson>> native_export_prepare(
                                                           generation, SwitchGate::Checked));
     const ExportOperationRef& op = claim.op();
     if (!broker.is_current(*op)) {
-        co_return fail(expired_now(broker, op));
+        co_return fail(broker.expire(op));
     }
-    {
-        auto locked = op->state.lock();
-        if (!locked || !(*locked)->can_prepare()) {
-            // The flag is read under the same lock: let it go first.
-            locked.reset();
-            co_return fail(op->flagged(invalid_request()));
-        }
+    if (auto may_prepare = broker.check_may_prepare(op); !may_prepare) {
+        co_return fail(may_prepare.error());
     }
     // No lock is held while a large document is checked.
     auto content = check_export_content(content_base64, op->document.format);
@@ -194,20 +183,8 @@ asio::awaitable<ExportResult<OrderedJson>> native_export_prepare(
     if (broker.exchange_in_flight()) {
         co_return fail(op->flagged(export_error(ExportCode::Busy)));
     }
-    {
-        // The phase and the currency are tested again in the hold that commits, so that a cancel
-        // or the deadline cannot be overwritten.
-        auto locked = op->state.lock();
-        if (!locked || !(*locked)->can_prepare()) {
-            // The flag is read under the same lock: let it go first.
-            locked.reset();
-            co_return fail(op->flagged(invalid_request()));
-        }
-        if (!broker.is_current(*op)) {
-            locked.reset();
-            co_return fail(expired_now(broker, op));
-        }
-        (*locked)->start_preparing(std::move(content).value());
+    if (auto committed = broker.commit_preparing(op, std::move(content).value()); !committed) {
+        co_return fail(committed.error());
     }
     auto key = op->recorded_key();
     if (!key) {
@@ -269,25 +246,13 @@ asio::awaitable<ExportResult<OrderedJson>> native_export_present(
     }
     const std::string ticket = canonical_uuid(*ticket_bytes);
     if (!broker.is_current(*op)) {
-        co_return fail(expired_now(broker, op));
+        co_return fail(broker.expire(op));
     }
     if (broker.exchange_in_flight()) {
         co_return fail(op->flagged(export_error(ExportCode::Busy)));
     }
-    {
-        auto locked = op->state.lock();
-        if (!locked) {
-            co_return fail(invalid_request(true));
-        }
-        ExportOperationState& s = **locked;
-        if (!s.can_present(ticket)) {
-            co_return fail(invalid_request(s.may_have_gone_out));
-        }
-        if (!broker.is_current(*op)) {
-            locked.reset();
-            co_return fail(expired_now(broker, op));
-        }
-        s.start_presenting();
+    if (auto committed = broker.commit_presenting(op, ticket); !committed) {
+        co_return fail(committed.error());
     }
     auto key = op->recorded_key();
     if (!key) {
