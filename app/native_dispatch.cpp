@@ -4,14 +4,14 @@
 
 #include "app/native_command.hpp"
 #include "app/native_export_arguments.hpp"
-#include "core/committed_save.hpp"
-#include "core/image_selection.hpp"
-#include "core/native_export_commands.hpp"
-#include "core/native_export_share.hpp"
-#include "core/native_files.hpp"
-#include "core/native_lan.hpp"
-#include "core/native_print.hpp"
-#include "core/save_target.hpp"
+#include "core/export/native_export_commands.hpp"
+#include "core/export/native_export_share.hpp"
+#include "core/files/committed_save.hpp"
+#include "core/files/image_selection.hpp"
+#include "core/files/native_files.hpp"
+#include "core/files/save_target.hpp"
+#include "core/lan/native_lan.hpp"
+#include "core/print/native_print.hpp"
 
 namespace qb::app {
 namespace {

@@ -1,6 +1,6 @@
 #include "app/native_export_arguments.hpp"
 
-#include "core/bounded_json.hpp"
+#include "core/common/bounded_json.hpp"
 
 namespace qb::app::detail {
 

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "app/native_command.hpp"
-#include "core/native_export_records.hpp"
-#include "core/native_export_share_wire.hpp"
+#include "core/export/native_export_records.hpp"
+#include "core/export/native_export_share_wire.hpp"
 
 namespace qb::app {
 

@@ -15,8 +15,8 @@
 #include <string>
 
 #include "bench/commit_save/peak_pss.hpp"
-#include "core/committed_save.hpp"
-#include "core/uuid.hpp"
+#include "core/common/uuid.hpp"
+#include "core/files/committed_save.hpp"
 #include "platform/base64.hpp"
 #include "platform/web_window_headless.hpp"
 

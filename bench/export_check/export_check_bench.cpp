@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/native_export_content.hpp"
+#include "core/export/native_export_content.hpp"
 #include "platform/base64.hpp"
 
 namespace {

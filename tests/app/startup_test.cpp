@@ -6,10 +6,10 @@
 #include <pthread.h>
 
 #include "app/context.hpp"
-#include "core/native_export.hpp"
-#include "core/native_files.hpp"
-#include "core/native_lan.hpp"
-#include "core/native_print.hpp"
+#include "core/export/native_export.hpp"
+#include "core/files/native_files.hpp"
+#include "core/lan/native_lan.hpp"
+#include "core/print/native_print.hpp"
 #include "platform/web_window_headless.hpp"
 
 namespace qb::app {

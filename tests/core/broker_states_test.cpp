@@ -1,11 +1,11 @@
 // The four broker states as start-up registers them, and the window rules that guard them.
 #include <gtest/gtest.h>
 
-#include "core/native_export.hpp"
-#include "core/native_files.hpp"
-#include "core/native_lan.hpp"
-#include "core/native_print.hpp"
-#include "core/window_guard.hpp"
+#include "core/common/window_guard.hpp"
+#include "core/export/native_export.hpp"
+#include "core/files/native_files.hpp"
+#include "core/lan/native_lan.hpp"
+#include "core/print/native_print.hpp"
 #include "tests/core/core_test_support.hpp"
 
 namespace qb::core {

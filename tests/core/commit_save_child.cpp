@@ -12,7 +12,7 @@
 #include <string>
 
 #include "base/hex.hpp"
-#include "core/committed_save.hpp"
+#include "core/files/committed_save.hpp"
 #include "platform/base64.hpp"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "app/native_dispatch.hpp"
-#include "core/uuid.hpp"
+#include "core/common/uuid.hpp"
 #include "platform/base64.hpp"
 
 namespace qb::testing {

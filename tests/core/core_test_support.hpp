@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "core/native_files.hpp"
+#include "core/files/native_files.hpp"
 #include "platform/file_dialogs_scripted.hpp"
 #include "tests/support/headless_harness.hpp"
 #include "webhost/json.hpp"

@@ -5,10 +5,10 @@
 #include <future>
 
 #include "app/native_dispatch.hpp"
-#include "core/native_export.hpp"
-#include "core/native_files.hpp"
-#include "core/native_lan.hpp"
-#include "core/native_print.hpp"
+#include "core/export/native_export.hpp"
+#include "core/files/native_files.hpp"
+#include "core/lan/native_lan.hpp"
+#include "core/print/native_print.hpp"
 #include "tests/core/core_test_support.hpp"
 
 namespace qb {

@@ -1,10 +1,10 @@
 // Base64, SHA-256, UTF-8, and the rules for names and content of files.
 #include <gtest/gtest.h>
 
-#include "core/document_content.hpp"
-#include "core/file_names.hpp"
-#include "core/image_selection.hpp"
-#include "core/utf8.hpp"
+#include "core/common/document_content.hpp"
+#include "core/common/utf8.hpp"
+#include "core/files/file_names.hpp"
+#include "core/files/image_selection.hpp"
 #include "platform/base64.hpp"
 #include "platform/image_files.hpp"
 #include "platform/sha256.hpp"

@@ -1,10 +1,10 @@
 // Operation ids, generations, handles and the ring of recent ids.
 #include <gtest/gtest.h>
 
-#include "core/generation.hpp"
-#include "core/operation_handle.hpp"
-#include "core/recent_ids.hpp"
-#include "core/uuid.hpp"
+#include "core/common/operation_handle.hpp"
+#include "core/common/uuid.hpp"
+#include "core/files/generation.hpp"
+#include "core/files/recent_ids.hpp"
 
 namespace qb::core {
 namespace {

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <future>
 
-#include "core/native_mobile_wait.hpp"
+#include "core/common/native_mobile_wait.hpp"
 #include "webhost/runtime.hpp"
 
 namespace qb::core {

@@ -1,13 +1,13 @@
 // The reader of the system side's share replies and the bounded check every reply passes before
 // any field of it is read; and a run over random and mutated texts that must never crash.
-#include "core/bounded_json.hpp"
+#include "core/common/bounded_json.hpp"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "core/native_export_share_reply.hpp"
-#include "core/native_export_share_wire.hpp"
+#include "core/export/native_export_share_reply.hpp"
+#include "core/export/native_export_share_wire.hpp"
 
 namespace qb {
 namespace {

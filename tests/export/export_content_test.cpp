@@ -2,7 +2,7 @@
 // and the PDF trailer rule that is export's own, also where the decoded tail's window ends.
 #include <gtest/gtest.h>
 
-#include "core/native_export_content.hpp"
+#include "core/export/native_export_content.hpp"
 #include "platform/sha256.hpp"
 #include "tests/export/export_test_support.hpp"
 

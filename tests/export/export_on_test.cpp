@@ -242,6 +242,22 @@ TEST_F(ExportOn, a_cancel_in_each_phase_ends_the_operation_as_the_phase_requires
     }
 }
 
+// A step that the phase does not allow is refused without reaching the system side, and the
+// operation goes on.
+TEST_F(ExportOn, a_step_out_of_turn_is_refused_and_the_operation_goes_on) {
+    ASSERT_TRUE(begin().ok());
+    ASSERT_TRUE(prepare().ok());
+    const std::size_t sent = app.channel().export_requests().size();
+    EXPECT_EQ(app.call("native_export_prepare",
+                       keyed({{"contentBase64", testing::base64_of(testing::small_pdf())}}))
+                  .json(),
+              error_of("invalidRequest", false));
+    EXPECT_EQ(app.channel().export_requests().size(), sent);
+    const auto ready = prepared();
+    ASSERT_TRUE(ready.ok()) << ready.body;
+    EXPECT_EQ(ready.json().at("phase"), "prepared");
+}
+
 TEST_F(ExportOn, a_cancel_while_an_exchange_waits_ends_the_wait_as_cancelled) {
     ASSERT_TRUE(begin().ok());
     const auto gate = std::make_shared<Gate>();

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "core/native_export.hpp"
+#include "core/export/native_export.hpp"
 #include "tests/core/core_test_support.hpp"
 #include "tests/support/headless_harness.hpp"
 #include "webhost/json.hpp"

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "core/native_export_report.hpp"
+#include "core/export/native_export_report.hpp"
 #include "tests/export/export_test_support.hpp"
 
 namespace qb {

@@ -225,6 +225,33 @@ TEST_F(ShareOn, a_cancel_in_each_phase_ends_the_operation_as_the_phase_requires)
     }
 }
 
+// A step that the phase does not allow is refused without reaching the system side, and the
+// share goes on.
+TEST_F(ShareOn, a_step_out_of_turn_is_refused_and_the_share_goes_on) {
+    const std::string other_ticket = "1b2e4f1c-3a5d-4e6f-8a7b-1c2d3e4f5a6b";
+    ASSERT_TRUE(begin().ok());
+    ASSERT_TRUE(prepare().ok());
+    std::size_t sent = app.channel().share_requests().size();
+    EXPECT_EQ(app.call("native_share_prepare",
+                       request({{"contentBase64", testing::base64_of(testing::small_csv())}}))
+                  .json(),
+              share_error("busy", true, false));
+    EXPECT_EQ(app.channel().share_requests().size(), sent);
+
+    ASSERT_TRUE(prepared().ok());
+    sent = app.channel().share_requests().size();
+    EXPECT_EQ(app.call("native_share_present", request({{"ticket", other_ticket}})).json(),
+              share_error("invalidRequest", true, false));
+    EXPECT_EQ(app.channel().share_requests().size(), sent);
+
+    const auto claimed = present();
+    ASSERT_TRUE(claimed.ok()) << claimed.body;
+    sent = app.channel().share_requests().size();
+    EXPECT_EQ(app.call("native_share_present", request({{"ticket", k_ticket}})).json(),
+              share_error("invalidRequest", true, true));
+    EXPECT_EQ(app.channel().share_requests().size(), sent);
+}
+
 TEST_F(ShareOn, a_cancel_while_the_system_side_works_refuses_its_commit) {
     ASSERT_TRUE(begin().ok());
     // The system side waits before it commits; the cancel comes first, so the commit fails and

@@ -2,9 +2,9 @@
 // the error records, and the print cancel's receipts for every state of its broker.
 #include <gtest/gtest.h>
 
-#include "core/lan_address.hpp"
-#include "core/lan_error.hpp"
-#include "core/native_print.hpp"
+#include "core/common/lan_error.hpp"
+#include "core/lan/lan_address.hpp"
+#include "core/print/native_print.hpp"
 #include "platform/web_window_headless.hpp"
 #include "tests/core/core_test_support.hpp"
 

@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "app/native_dispatch.hpp"
-#include "core/native_lan.hpp"
-#include "core/native_print.hpp"
+#include "core/lan/native_lan.hpp"
+#include "core/print/native_print.hpp"
 #include "tests/core/core_test_support.hpp"
 #include "tests/support/scripted_native_bridge.hpp"
 #include "webhost/runtime.hpp"

@@ -5,7 +5,7 @@
 
 #include <thread>
 
-#include "core/native_lan.hpp"
+#include "core/lan/native_lan.hpp"
 #include "platform/web_window_headless.hpp"
 #include "tests/support/scripted_native_bridge.hpp"
 #include "webhost/runtime.hpp"

@@ -2,7 +2,7 @@
 // of which makes it invalid; and the size bound, checked before the reply is parsed.
 #include <gtest/gtest.h>
 
-#include "core/android_scope_wire.hpp"
+#include "core/lan/android_scope_wire.hpp"
 #include "platform/base64.hpp"
 #include "platform/sha256.hpp"
 

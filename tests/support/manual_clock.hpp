@@ -5,8 +5,8 @@
 #include <chrono>
 #include <mutex>
 
-#include "core/async_wake.hpp"
-#include "core/monotonic_clock.hpp"
+#include "core/common/async_wake.hpp"
+#include "core/common/monotonic_clock.hpp"
 
 namespace qb::testing {
 

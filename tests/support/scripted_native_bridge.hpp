@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/native_bridge.hpp"
+#include "core/common/native_bridge.hpp"
 #include "tests/support/manual_clock.hpp"
 
 namespace qb::testing {

@@ -9,9 +9,9 @@ work=${2:-$root/build-fuzz}
 mkdir -p "$work/corpus"
 cp "$root"/tests/export/fuzz/seeds/* "$work/corpus/"
 binary="$work/bounded_json_fuzz"
-sources=("$root/tests/export/fuzz/bounded_json_fuzz.cpp" "$root/core/bounded_json.cpp"
+sources=("$root/tests/export/fuzz/bounded_json_fuzz.cpp" "$root/core/common/bounded_json.cpp"
          "$root/base/strict_json.cpp" "$root/base/fatal.cpp")
-if [ ! -x "$binary" ] || [ -n "$(find "${sources[@]}" "$root/core/bounded_json.hpp" \
+if [ ! -x "$binary" ] || [ -n "$(find "${sources[@]}" "$root/core/common/bounded_json.hpp" \
     "$root/base/strict_json.hpp" -newer "$binary")" ]; then
   clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
     -I "$root" "${sources[@]}" -o "$binary"

@@ -1,0 +1,390 @@
+#include "core/export/native_export_share.hpp"
+
+#include "core/export/native_export_content.hpp"
+#include "core/export/native_export_exchange.hpp"
+#include "core/export/native_export_share_exchange.hpp"
+
+namespace qb::core {
+namespace {
+
+using webhost::OrderedJson;
+
+ShareError plain(ExportCode code, bool may_have_shared = false) {
+    return share_error_from(export_error(code, may_have_shared));
+}
+
+// A wrong version names the operation the key finds, if any.
+ShareResult<void> share_version_check(NativeExportBroker& broker, std::uint8_t version,
+                                      const std::string* operation_id,
+                                      const std::string* generation) {
+    if (version == version_number(RecordVersion::Share)) {
+        return {};
+    }
+    const ExportError error = export_error(ExportCode::InvalidRequest);
+    if (operation_id != nullptr && generation != nullptr) {
+        if (auto op = broker.find(*operation_id, *generation, ExportFamily::Share)) {
+            return fail(share_error_from(error, op->get()));
+        }
+    }
+    return fail(share_error_from(error));
+}
+
+OrderedJson receipt_head(const SystemKey& key) {
+    OrderedJson receipt = OrderedJson::object();
+    receipt["version"] = version_number(RecordVersion::Share);
+    receipt["family"] = "share";
+    receipt["operationId"] = canonical_uuid(key.operation_id);
+    receipt["generation"] = canonical_uuid(key.generation);
+    return receipt;
+}
+
+ExportResult<OrderedJson> build_share_receipt(ExportOperation& op, std::uint64_t remaining) {
+    QB_TRY_ASSIGN(const SystemKey key, op.recorded_key());
+    auto locked = op.state.lock();
+    if (!locked) {
+        return fail(export_error(ExportCode::InvalidResponse));
+    }
+    const ExportOperationState& s = **locked;
+    const auto phase = share_phase_name(s.phase);
+    if (!phase) {
+        return fail(export_error(ExportCode::InvalidResponse));
+    }
+    OrderedJson receipt = receipt_head(key);
+    receipt["document"] = s.document_visible ? to_json(op.document) : OrderedJson(nullptr);
+    receipt["phase"] = *phase;
+    receipt["ticket"] = s.phase == ExportPhase::Prepared && !s.may_have_gone_out && s.ticket
+                            ? OrderedJson(*s.ticket)
+                            : OrderedJson(nullptr);
+    receipt["metadata"] = s.metadata ? to_json(*s.metadata) : OrderedJson(nullptr);
+    receipt["mayHaveShared"] = s.may_have_gone_out;
+    receipt["remainingMs"] = is_final_phase(s.phase) ? 0 : remaining;
+    return receipt;
+}
+
+// A failure after the operation exists: the wait's retire, then (begin only) failed.
+ShareError begin_failed(NativeExportBroker& broker, const ExportOperationRef& op,
+                        ExportLease& lease, const ExportError& error) {
+    broker.retire_after_wait_failure(op, error);
+    broker.retire(op, ExportPhase::Failed);
+    lease.release();
+    return share_error_from(error, op.get());
+}
+
+ShareError after_exchange(NativeExportBroker& broker, const ExportOperationRef& op,
+                          const ExportError& error) {
+    return share_error_from(broker.retire_after_wait_failure(op, error), op.get());
+}
+
+// A command's answer: the status receipt, or its error with the operation's texts.
+ShareResult<OrderedJson> status_answer(NativeExportBroker& broker, const ExportOperationRef& op) {
+    auto receipt = share_status_receipt(broker, op);
+    if (!receipt) {
+        return fail(share_error_from(receipt.error(), op.get()));
+    }
+    return std::move(receipt).value();
+}
+
+// The checks every command on an existing operation runs first: window, version, (gate), key;
+// then the operation's claim, which the command holds to its end.
+ShareResult<ExportClaim> start_keyed(const webhost::Window& window, NativeExportBroker& broker,
+                                     std::uint8_t version, const std::string& operation_id,
+                                     const std::string& generation, SwitchGate gate) {
+    if (auto guard = ensure_export_main_window(window); !guard) {
+        return fail(share_error_from(guard.error()));
+    }
+    QB_TRY(share_version_check(broker, version, &operation_id, &generation));
+    if (gate == SwitchGate::Checked) {
+        if (auto enabled = broker.ensure_share_enabled(); !enabled) {
+            return fail(share_error_from(enabled.error()));
+        }
+    }
+    auto found = broker.find(operation_id, generation, ExportFamily::Share);
+    if (!found) {
+        return fail(share_error_from(found.error()));
+    }
+    const ExportOperationRef op = std::move(found).value();
+    auto claim = ExportClaim::take(op);
+    if (!claim) {
+        return fail(share_error_from(export_error(ExportCode::Busy), op.get()));
+    }
+    return std::move(*claim);
+}
+
+}  // namespace
+
+ShareError share_error_from(const ExportError& error, ExportOperation* op) {
+    ShareError share{error.code, std::nullopt, error.may_have_exported};
+    if (op != nullptr) {
+        if (auto key = op->recorded_key()) {
+            share.key = *key;
+        }
+        auto locked = op->state.lock();
+        share.may_have_shared = !locked || (*locked)->may_have_gone_out;
+    }
+    return share;
+}
+
+ExportResult<OrderedJson> share_status_receipt(NativeExportBroker& broker,
+                                               const ExportOperationRef& op) {
+    if (op->family != ExportFamily::Share) {
+        return fail(export_error(ExportCode::InvalidRequest));
+    }
+    if (op->active.load() && !broker.is_current(*op)) {
+        broker.retire(op, ExportPhase::Expired);
+    }
+    const std::uint64_t r = broker.remaining_ms(*op);
+    if (r == 0 && op->active.load()) {
+        broker.retire(op, ExportPhase::Expired);
+    }
+    QB_TRY_ASSIGN(OrderedJson receipt, build_share_receipt(*op, r));
+    bool live = false;
+    if (auto locked = op->state.lock()) {
+        live = !is_final_phase((*locked)->phase);
+    }
+    if (!live) {
+        return receipt;
+    }
+    const std::uint64_t r2 = broker.remaining_ms(*op);
+    if (r2 > 0 && broker.is_current(*op) && op->active.load()
+        && broker.clock->now() < op->local_deadline) {
+        receipt["remainingMs"] = std::min(r, r2);
+        return receipt;
+    }
+    broker.retire(op, ExportPhase::Expired);
+    return build_share_receipt(*op, 0);
+}
+
+ShareResult<OrderedJson> native_share_capabilities(const webhost::Window& window,
+                                                   NativeExportBroker& /*broker*/) {
+    if (auto guard = ensure_export_main_window(window); !guard) {
+        return fail(share_error_from(guard.error()));
+    }
+    OrderedJson capabilities = OrderedJson::object();
+    capabilities["version"] = version_number(RecordVersion::Share);
+    capabilities["family"] = "share";
+    capabilities["platform"] = "windows";
+    capabilities["implemented"] = false;
+    capabilities["supported"] = false;
+    capabilities["hardwareValidated"] = false;
+    capabilities["formats"] = OrderedJson::array({"pdf", "csv"});
+    capabilities["maxBytes"] = k_export_max_bytes;
+    capabilities["ttlMs"] = k_export_ttl_ms;
+    return capabilities;
+}
+
+asio::awaitable<ShareResult<OrderedJson>> native_share_begin(const webhost::Window& window,
+                                                             NativeExportBroker& broker,
+                                                             ShareBeginRequest request) {
+    if (auto guard = ensure_export_main_window(window); !guard) {
+        co_return fail(share_error_from(guard.error()));
+    }
+    if (auto version = share_version_check(broker, request.version, nullptr, nullptr); !version) {
+        co_return fail(version.error());
+    }
+    if (auto enabled = broker.ensure_share_enabled(); !enabled) {
+        co_return fail(share_error_from(enabled.error()));
+    }
+    auto id = check_export_id(request.operation_id);
+    if (!id) {
+        co_return fail(share_error_from(id.error()));
+    }
+    auto begun = broker.begin(*id, request.document, ExportFamily::Share);
+    if (!begun) {
+        co_return fail(share_error_from(begun.error()));
+    }
+    const ExportOperationRef op = std::move(begun).value();
+    ExportLease lease(broker, op);
+    if (auto ready = co_await query_export_availability(broker, op); !ready) {
+        co_return fail(begin_failed(broker, op, lease, ready.error()));
+    }
+    if (auto current = check_share_current(broker, *op); !current) {
+        co_return fail(begin_failed(broker, op, lease, current.error()));
+    }
+    // Requests and commits go to the exchange as named values: the compiler mishandles a
+    // temporary that is converted into a coroutine's parameter.
+    ExportRequest reserve = ExportReserveRequest{new_ticket(), canonical_uuid(op->operation_id),
+                                                 std::to_string(op->system_deadline), op->document};
+    ShareCommit commit{ShareCommit::Kind::Reserve, {}, {}};
+    auto reply = co_await run_share_exchange(broker, op, std::move(reserve), std::move(commit));
+    if (!reply) {
+        co_return fail(begin_failed(broker, op, lease, reply.error()));
+    }
+    if (auto checked = check_reservation(*op, *reply); !checked) {
+        co_return fail(begin_failed(broker, op, lease, checked.error()));
+    }
+    if (auto current = check_share_current(broker, *op); !current) {
+        co_return fail(begin_failed(broker, op, lease, current.error()));
+    }
+    const std::uint64_t remaining = broker.remaining_ms(*op);
+    if (remaining == 0) {
+        co_return fail(begin_failed(broker, op, lease, export_error(ExportCode::Expired)));
+    }
+    lease.release();
+    auto key = op->recorded_key();
+    if (!key) {
+        co_return fail(share_error_from(key.error(), op.get()));
+    }
+    OrderedJson receipt = receipt_head(*key);
+    receipt["document"] = to_json(request.document);
+    receipt["remainingMs"] = remaining;
+    co_return receipt;
+}
+
+asio::awaitable<ShareResult<OrderedJson>> native_share_prepare(const webhost::Window& window,
+                                                               NativeExportBroker& broker,
+                                                               SharePrepareRequest request) {
+    QB_CO_TRY_ASSIGN(const ExportClaim claim,
+                     start_keyed(window, broker, request.version, request.operation_id,
+                                 request.generation, SwitchGate::Checked));
+    const ExportOperationRef& op = claim.op();
+    if (auto current = check_share_current(broker, *op); !current) {
+        co_return fail(after_exchange(broker, op, current.error()));
+    }
+    {
+        auto locked = op->state.lock();
+        if (!locked) {
+            co_return fail(plain(ExportCode::InvalidResponse));
+        }
+        if (!(*locked)->can_prepare()) {
+            // The error reads the operation under the same lock: let it go first.
+            locked.reset();
+            co_return fail(share_error_from(export_error(ExportCode::Busy), op.get()));
+        }
+    }
+    // The content is checked with no lock held: a large document takes a while.
+    auto content = check_export_content(request.content_base64, op->document.format);
+    if (!content) {
+        co_return fail(share_error_from(content.error(), op.get()));
+    }
+    if (auto current = check_share_current(broker, *op); !current) {
+        co_return fail(after_exchange(broker, op, current.error()));
+    }
+    if (broker.exchange_in_flight()) {
+        co_return fail(share_error_from(export_error(ExportCode::Busy), op.get()));
+    }
+    auto key = op->recorded_key();
+    if (!key) {
+        co_return fail(share_error_from(key.error(), op.get()));
+    }
+    ExportRequest prepare = ExportPrepareRequest{
+        std::make_shared<const std::string>(std::move(request.content_base64)), key_texts(*key)};
+    ShareCommit commit{ShareCommit::Kind::Prepare, std::move(content).value(), {}};
+    auto reply = co_await run_share_exchange(broker, op, std::move(prepare), std::move(commit));
+    if (!reply) {
+        co_return fail(share_error_from(reply.error(), op.get()));
+    }
+    if (auto checked = check_preparation(*op, *reply); !checked) {
+        co_return fail(after_exchange(broker, op, checked.error()));
+    }
+    if (auto current = check_share_current(broker, *op); !current) {
+        co_return fail(after_exchange(broker, op, current.error()));
+    }
+    co_return status_answer(broker, op);
+}
+
+asio::awaitable<ShareResult<OrderedJson>> native_share_status(const webhost::Window& window,
+                                                              NativeExportBroker& broker,
+                                                              ShareKeyRequest request) {
+    QB_CO_TRY_ASSIGN(const ExportClaim claim,
+                     start_keyed(window, broker, request.version, request.operation_id,
+                                 request.generation, SwitchGate::Skipped));
+    const ExportOperationRef& op = claim.op();
+    if (!broker.is_current(*op)) {
+        if (op->active.load()) {
+            broker.retire(op, ExportPhase::Expired);
+        }
+    } else {
+        auto key = op->recorded_key();
+        if (!key) {
+            co_return fail(share_error_from(key.error(), op.get()));
+        }
+        ExportRequest status = ExportStatusRequest{key_texts(*key)};
+        ShareCommit commit{ShareCommit::Kind::Status, {}, {}};
+        auto reply = co_await run_share_exchange(broker, op, std::move(status), std::move(commit));
+        if (!reply) {
+            co_return fail(share_error_from(reply.error(), op.get()));
+        }
+        if (auto applied = apply_share_status_report(broker, op, *reply); !applied) {
+            co_return fail(after_exchange(broker, op, applied.error()));
+        }
+    }
+    co_return status_answer(broker, op);
+}
+
+asio::awaitable<ShareResult<OrderedJson>> native_share_present(const webhost::Window& window,
+                                                               NativeExportBroker& broker,
+                                                               SharePresentRequest request) {
+    QB_CO_TRY_ASSIGN(const ExportClaim claim,
+                     start_keyed(window, broker, request.version, request.operation_id,
+                                 request.generation, SwitchGate::Checked));
+    const ExportOperationRef& op = claim.op();
+    const auto ticket_bytes = parse_export_family_id(request.ticket);
+    if (!ticket_bytes) {
+        co_return fail(share_error_from(export_error(ExportCode::InvalidRequest), op.get()));
+    }
+    const std::string ticket = canonical_uuid(*ticket_bytes);
+    if (auto current = check_share_current(broker, *op); !current) {
+        co_return fail(after_exchange(broker, op, current.error()));
+    }
+    if (broker.exchange_in_flight()) {
+        co_return fail(share_error_from(export_error(ExportCode::Busy), op.get()));
+    }
+    {
+        auto locked = op->state.lock();
+        if (!locked) {
+            co_return fail(plain(ExportCode::InvalidResponse));
+        }
+        const ExportOperationState& s = **locked;
+        if (s.phase != ExportPhase::Prepared || s.presented || s.ticket != ticket) {
+            locked.reset();
+            co_return fail(share_error_from(export_error(ExportCode::InvalidRequest), op.get()));
+        }
+    }
+    auto key = op->recorded_key();
+    if (!key) {
+        co_return fail(share_error_from(key.error(), op.get()));
+    }
+    ExportRequest present = ExportPresentRequest{ticket, key_texts(*key)};
+    ShareCommit commit{ShareCommit::Kind::Present, {}, ticket};
+    auto reply = co_await run_share_exchange(broker, op, std::move(present), std::move(commit));
+    if (!reply) {
+        co_return fail(share_error_from(reply.error(), op.get()));
+    }
+    if (auto checked = check_presentation(*op, *reply); !checked) {
+        co_return fail(after_exchange(broker, op, checked.error()));
+    }
+    if (auto current = check_share_current(broker, *op); !current) {
+        co_return fail(after_exchange(broker, op, current.error()));
+    }
+    co_return status_answer(broker, op);
+}
+
+ShareResult<OrderedJson> native_share_cancel(const webhost::Window& window,
+                                             NativeExportBroker& broker,
+                                             const ShareKeyRequest& request) {
+    if (auto guard = ensure_export_main_window(window); !guard) {
+        return fail(share_error_from(guard.error()));
+    }
+    QB_TRY(
+        share_version_check(broker, request.version, &request.operation_id, &request.generation));
+    const auto id = parse_export_family_id(request.operation_id);
+    const auto generation = parse_export_family_id(request.generation);
+    if (!id || !generation) {
+        return fail(plain(ExportCode::InvalidRequest));
+    }
+    if (auto found = broker.find(request.operation_id, request.generation, ExportFamily::Share)) {
+        const ExportOperationRef op = std::move(found).value();
+        broker.retire(op, ExportPhase::Cancelled);
+        return status_answer(broker, op);
+    }
+    OrderedJson receipt = receipt_head(SystemKey{*id, *generation});
+    receipt["document"] = nullptr;
+    receipt["phase"] = *share_phase_name(ExportPhase::Unknown);
+    receipt["ticket"] = nullptr;
+    receipt["metadata"] = nullptr;
+    receipt["mayHaveShared"] = true;
+    receipt["remainingMs"] = 0;
+    return receipt;
+}
+
+}  // namespace qb::core
