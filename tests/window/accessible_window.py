@@ -24,8 +24,17 @@ class AccessibilityBus:
     def __enter__(self):
         self.process = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
                                         env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        time.sleep(0.5)
-        return self
+        # Up once the session bus can tell where it is.
+        for _ in range(100):
+            probe = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
+                                    "/org/a11y/bus", "org.a11y.Bus.GetAddress"],
+                                   env=self.env, capture_output=True, text=True)
+            if probe.returncode == 0:
+                return self
+            time.sleep(0.1)
+        self.process.terminate()
+        self.process.wait(timeout=10)
+        raise AssertionError("the accessibility bus did not start")
 
     def __exit__(self, *exc):
         self.process.terminate()

@@ -12,8 +12,8 @@ import ctypes
 import os
 import subprocess
 import sys
-import time
 
+from accessible_window import AccessibilityBus
 from inhost_tests import script
 from window_tests import run_cases
 
@@ -208,20 +208,6 @@ def blank_parts(shot, report):
     return blank
 
 
-def accessibility_bus():
-    """Starts the accessibility bus on the session bus that the runner shares with the program."""
-    launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    for _ in range(100):
-        probe = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
-                                "org.a11y.Bus.GetAddress"], capture_output=True, text=True)
-        if probe.returncode == 0:
-            return launcher
-        time.sleep(0.1)
-    launcher.terminate()
-    raise AssertionError("the accessibility bus did not start")
-
-
 def accessible_rows():
     """Every list item and push button of the program's document, with its accessible name or,
     for an item without one, the text of its parts."""
@@ -314,14 +300,12 @@ def case_rows_are_drawn_and_named(runner):
 
     env = runner.env()
     del env["NO_AT_BRIDGE"]  # this case reads the accessibility tree
-    launcher = accessibility_bus()
     try:
-        runner.env = lambda: env
-        reports, status, errors = runner.launch(LISTS, data_dir, on_report=on_report, timeout_ms=280000)
+        with AccessibilityBus(env):
+            runner.env = lambda: env
+            reports, status, errors = runner.launch(LISTS, data_dir, on_report=on_report, timeout_ms=280000)
     finally:
         x11.close()
-        launcher.terminate()
-        launcher.wait(timeout=10)
     assert status == 0, "exit status %s: %s" % (status, errors[-2000:])
     assert reports and reports[-1].get("done"), "the page did not finish: %s %s" % (reports[-1:], failures)
     assert named == list(ACCESSIBLE_SCREENS), named
