@@ -15,6 +15,7 @@
 #include "core/files/native_files.hpp"
 #include "core/lan/native_lan.hpp"
 #include "core/print/native_print.hpp"
+#include "platform/save_files.hpp"
 #include "platform/web_data.hpp"
 #include "platform/web_window_gtk.hpp"
 #include "vault/vault_plugin.hpp"
@@ -22,6 +23,7 @@
 #include "webhost/plugins/fs.hpp"
 #include "webhost/plugins/http.hpp"
 #include "webhost/plugins/opener.hpp"
+#include "webhost/runtime.hpp"
 
 namespace qb::app {
 namespace {
@@ -70,10 +72,18 @@ Result<void> setup_nothing(webhost::App& /*app*/) {
 
 Result<std::unique_ptr<platform::WindowSystem>> default_window_system() {
     QB_TRY_ASSIGN(platform::WebDataSpec data, platform::default_web_data(k_identifier));
+    hand_download_seams(data);
     return platform::create_gtk_window_system(data, k_identifier);
 }
 
 }  // namespace
+
+void hand_download_seams(platform::WebDataSpec& data) {
+    data.download_files = &platform::system_save_files();
+    data.run_blocking = [](std::function<void()> work) {
+        webhost::AsyncRuntime::instance().spawn(std::move(work));
+    };
+}
 
 int run_application_with(const StartupHooks& hooks) {
     auto created = webhost::Builder::create();

@@ -24,6 +24,10 @@ struct StartupHooks {
     std::function<Result<webhost::Context>()> build_context;
 };
 
+// Hands `data` what the page's downloads are stored through (the real files) and where their
+// blocking work runs (the runtime's workers), as every window system of the program takes them.
+void hand_download_seams(platform::WebDataSpec& data);
+
 // The same start-up with test hooks; returns the loop's exit code instead of ending the process.
 int run_application_with(const StartupHooks& hooks);
 

@@ -7,7 +7,6 @@
 
 #include <memory>
 #include <optional>
-#include <thread>
 
 #include "platform/download_names.hpp"
 #include "platform/download_staging.hpp"
@@ -62,6 +61,7 @@ struct Notice {
     GObjectPtr<GtkWidget> label;
     GObjectPtr<GtkWidget> open_folder;
     std::string folder;
+    const HostedDownloads* hosted = nullptr;
     gulong response_handler = 0;
 
     Notice() = default;
@@ -117,21 +117,20 @@ std::string notice_text(const Outcome& outcome) {
     return "未能保存“" + outcome.name + "”：" + reason_text(outcome.problem);
 }
 
-void open_folder(const std::string& folder) {
+void open_folder(const HostedDownloads& hosted, const std::string& folder) {
     const GCharPtr uri(g_filename_to_uri(folder.c_str(), nullptr, nullptr));
     if (!uri) {
         return;
     }
     // The handler may take a while to start; the window goes on meanwhile.
-    std::thread([uri = std::string(uri.get())] {
-        (void)make_desktop_link_opener()->open(uri);
-    }).detach();
+    hosted.folders.run_blocking(
+        [uri = std::string(uri.get())] { (void)make_desktop_link_opener()->open(uri); });
 }
 
 void on_notice_response(GtkInfoBar* bar, gint response, gpointer data) {
     const auto* notice = static_cast<const Notice*>(data);
-    if (response == k_response_open_folder) {
-        open_folder(notice->folder);
+    if (response == k_response_open_folder && notice->hosted != nullptr) {
+        open_folder(*notice->hosted, notice->folder);
     }
     gtk_widget_hide(GTK_WIDGET(bar));
 }
@@ -196,7 +195,8 @@ void remove_staging(const std::string& staging_folder) {
     g_rmdir(staging_folder.c_str());
 }
 
-Outcome store_file(const std::string& target, const std::string& suggested, int file) {
+Outcome store_file(SaveFileSystem& files, const std::string& target, const std::string& suggested,
+                   int file) {
     Outcome outcome;
     outcome.name = download_base_name(suggested);
     outcome.folder = target;
@@ -204,7 +204,7 @@ Outcome store_file(const std::string& target, const std::string& suggested, int 
     const std::uint64_t size =
         ::fstat(file, &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
     if (g_mkdir_with_parents(target.c_str(), 0755) == 0) {
-        auto stored = store_download(system_save_files(), target, suggested, file);
+        auto stored = store_download(files, target, suggested, file);
         if (stored) {
             outcome.saved = true;
             outcome.name = std::move(stored).value();
@@ -217,20 +217,22 @@ Outcome store_file(const std::string& target, const std::string& suggested, int 
 
 // Off the main thread: a large download would otherwise hold up the window while it is copied.
 void store_staged(DownloadJob& job) {
-    std::thread([target = job.hosted->folders.target, suggested = job.suggested,
-                 staging_folder = job.staging_folder, view = weak_copy(job.view)] {
-        const std::string staged = staging_folder + "/" + k_staged_name;
-        UniqueFd file(::open(staged.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-        Outcome outcome;
-        if (file) {
-            outcome = store_file(target, suggested, file.get());
-        } else {
-            outcome.name = download_base_name(suggested);
-        }
-        file.reset();
-        remove_staging(staging_folder);
-        tell(view, std::move(outcome));
-    }).detach();
+    job.hosted->folders.run_blocking(
+        [files = job.hosted->folders.files, target = job.hosted->folders.target,
+         suggested = job.suggested, staging_folder = job.staging_folder,
+         view = weak_copy(job.view)] {
+            const std::string staged = staging_folder + "/" + k_staged_name;
+            UniqueFd file(::open(staged.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+            Outcome outcome;
+            if (file) {
+                outcome = store_file(*files, target, suggested, file.get());
+            } else {
+                outcome.name = download_base_name(suggested);
+            }
+            file.reset();
+            remove_staging(staging_folder);
+            tell(view, std::move(outcome));
+        });
 }
 
 DownloadJob* job_of(WebKitDownload* download) {
@@ -381,6 +383,8 @@ GtkWidget* take_download_links(WebKitWebView* view, WebKitUserContentManager* co
                                                                          k_world);
 
     auto* notice = new Notice();
+    notice->hosted = static_cast<const HostedDownloads*>(
+        g_object_get_data(G_OBJECT(webkit_web_view_get_context(view)), k_folders_key));
     GtkWidget* bar = gtk_info_bar_new();
     notice->bar = GObjectPtr<GtkWidget>(GTK_WIDGET(g_object_ref(bar)));
     gtk_info_bar_set_show_close_button(GTK_INFO_BAR(bar), TRUE);

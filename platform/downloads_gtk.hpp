@@ -9,6 +9,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <string>
 
 #include "platform/web_window_gtk.hpp"
@@ -18,6 +19,9 @@ namespace qb::platform {
 struct DownloadFolders {
     std::string target;        // the user's download folder
     std::string staging_root;  // private to the user; each instance stages in a folder of its own
+    SaveFileSystem* files = nullptr;  // what a download is stored through
+    // Where the work that may block runs (storing a download, opening its folder).
+    std::function<void(std::function<void()>)> run_blocking;
 };
 
 // Once, at start, for every download of `context` from now on, as long as the context lives.

@@ -18,6 +18,8 @@
 
 namespace qb::platform {
 
+class SaveFileSystem;
+
 using Header = std::pair<std::string, std::string>;
 
 // What reading a request's body gave: its bytes in the order they came, split where the reads
@@ -137,6 +139,11 @@ struct WebDataSpec {
     // Where the page's downloads are saved, and the private folder they are fetched into first.
     std::string download_directory;
     std::string download_staging_directory;
+    // What the downloads are stored through, and where their work that may block (the copy into
+    // the download folder, starting the folder's handler) runs: never on the main thread. Both
+    // are handed in by the program; without them no download is saved.
+    SaveFileSystem* download_files = nullptr;
+    std::function<void(std::function<void()>)> run_blocking;
 };
 
 class WindowSystem {

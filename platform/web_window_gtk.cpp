@@ -558,8 +558,9 @@ Result<std::unique_ptr<WindowSystem>> create_gtk_window_system(const WebDataSpec
         return fail("the web context could not be created");
     }
     webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-    if (!data.download_directory.empty()) {
-        save_downloads(context.get(), {data.download_directory, data.download_staging_directory});
+    if (!data.download_directory.empty() && data.download_files != nullptr && data.run_blocking) {
+        save_downloads(context.get(), {data.download_directory, data.download_staging_directory,
+                                       data.download_files, data.run_blocking});
     }
     return std::unique_ptr<WindowSystem>(new GtkWindowSystem(std::move(context)));
 }

@@ -98,6 +98,7 @@ int main(int argc, char** argv) {
         qb::platform::WebDataSpec data{options.data_dir + "/data", options.data_dir + "/cache",
                                        qb::platform::user_download_directory(),
                                        staging_directory(options)};
+        qb::app::hand_download_seams(data);
         QB_TRY(qb::platform::make_private_directories(data.data_directory));
         QB_TRY(qb::platform::make_private_directories(data.cache_directory));
         return qb::platform::create_gtk_window_system(data, qb::app::k_identifier);
