@@ -5,7 +5,7 @@
 //   node school-screens.mjs <repository root> <page folder> <work folder> [pairs]
 // Ends with the lines
 //   RATIO school-screens-large <median> min=<x> max=<y> runs=<n>
-//   RATIO list-filter-large <median> min=<x> max=<y> runs=<n>
+//   RATIO list-filter-large-chromium <median> min=<x> max=<y> runs=<n>
 import path from "node:path";
 import { writeFile } from "node:fs/promises";
 import { pathToFileURL } from "node:url";
@@ -107,8 +107,8 @@ try {
     console.log(`  floor                ${summary(filterTimes.floor)}`);
   }
   console.log(ratioLine("school-screens-large", screenRatios));
-  if (filterRatios.length > 0) console.log(ratioLine("list-filter-large", filterRatios));
-  else console.log("list-filter-large: no students screen to type into");
+  if (filterRatios.length > 0) console.log(ratioLine("list-filter-large-chromium", filterRatios));
+  else console.log("list-filter-large-chromium: no students screen to type into");
 } finally {
   await browser.close();
   await service.close();
