@@ -55,13 +55,13 @@ bool parse(int argc, char** argv, Options& options) {
         } else if (flag == "--certificate") {
             options.certificate = value;
         } else if (flag == "--timeout-ms") {
-            options.timeout_ms = std::atoi(value.c_str());
+            options.timeout_ms = std::stoi(value);
         } else {
             return false;
         }
     }
-    return (argc % 2) == 1 && !options.data_dir.empty() && !options.page.empty() &&
-           !options.plan.empty() && !options.page_script.empty() && !options.certificate.empty();
+    return (argc % 2) == 1 && !options.data_dir.empty() && !options.page.empty()
+           && !options.plan.empty() && !options.page_script.empty() && !options.certificate.empty();
 }
 
 // The page's files are read once at start, as the program carries its assets in memory.
@@ -139,8 +139,8 @@ int main(int argc, char** argv) {
     load_page(options, floor);
     const std::string script =
         "window.__QB_BENCH_REPORT__ = function (value) { "
-        "window.webkit.messageHandlers.bench.postMessage(value); };\n" +
-        read_file(options.page_script);
+        "window.webkit.messageHandlers.bench.postMessage(value); };\n"
+        + read_file(options.page_script);
     gtk_init(nullptr, nullptr);
     g_timeout_add(static_cast<guint>(options.timeout_ms), on_timeout, nullptr);
 
