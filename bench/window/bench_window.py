@@ -266,7 +266,8 @@ def main():
     pairs = int(sys.argv[2]) if len(sys.argv) > 2 else 7
     memory_pairs = int(sys.argv[3]) if len(sys.argv) > 3 else 3
     lines = []
-    with Display() as display:
+    with Display() as screen:
+        display = screen.name
         bench = Bench(build, display)
         try:
             timing = {"mode": "tabs", "account": ACCOUNT, "password": PASSWORD, "warmup": 1, "cycles": 3, "gapMs": 150}
