@@ -199,7 +199,8 @@ class Bench:
         with open(path, "w") as out:
             json.dump(plan, out, ensure_ascii=False)
         for tab in TAB_NAMES:
-            print("  %-13s %2d reads  %7d elements" % (tab, len(tabs[tab]["paths"]), count_elements(tabs[tab]["screen"])))
+            print("  %-13s %2d reads  %7d elements" % (tab, len(tabs[tab]["paths"]), count_elements(tabs[tab]["screen"])),
+              flush=True)
         records = service.call("GET", students, headers=headers)["data"] if students else []
         return path, plan, records
 
@@ -255,9 +256,10 @@ def time_pairs(bench, plan_path, pairs, settings, floor_settings):
     ours, theirs = [], []
     run_once(bench.program, bench.display, settings)  # warms the disk cache for both
     run_once(bench.floor(plan_path), bench.display, floor_settings)
-    for _ in range(pairs):  # interleaved, so drift of the machine hits both alike
+    for pair in range(pairs):  # interleaved, so drift of the machine hits both alike
         ours.append(run_once(bench.program, bench.display, settings)[-1])
         theirs.append(run_once(bench.floor(plan_path), bench.display, floor_settings)[-1])
+        print("  pair %d of %d done" % (pair + 1, pairs), flush=True)
     return ours, theirs
 
 
