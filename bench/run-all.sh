@@ -32,7 +32,7 @@ benchmarks=(
   "commit_save|build|RATIO commit-save;PEAK commit-save"
   "startup|build|RATIO sign-in-drawn"
   "web|web|RATIO school-screens-large;RATIO list-filter-large-chromium"
-  "window|build|RATIO tab-overview;RATIO tab-teaching;RATIO tab-agents;RATIO tab-devices;RATIO tab-organisation;RATIO tab-teachers;RATIO tab-students;RATIO tab-governance;RATIO students-30k;RATIO list-filter-large;PEAK tab-switch-memory"
+  "window|build|RATIO tab-overview;RATIO tab-teaching;RATIO tab-agents;RATIO tab-devices;RATIO tab-organisation;RATIO tab-teachers;RATIO tab-students;RATIO tab-governance;RATIO students-300;RATIO students-30k;RATIO list-filter-large;PEAK tab-switch-memory"
 )
 
 # Any other benchmark folder with a runner runs too, from BUILD_DIR, after the ones above.

@@ -6,7 +6,7 @@ window at the start of the run, reading the same answers from the same service).
 floor runs alternate, each with fresh data folders. Prints each figure's medians and ends with
     RATIO tab-<name> <median> min=<x> max=<y> runs=<n>      (8 tabs, large school)
     RATIO list-filter-large ...                              (search steps on 3,000 students)
-    RATIO students-30k ...                                   (the students tab at 30,000)
+    RATIO students-300 ..., RATIO students-30k ...           (the students tab at 300, 30,000)
     PEAK tab-switch-memory <program> floor=<floor's>         (PSS after / before 300 switches)
 
     bench_window.py <build folder> [pairs] [memory pairs]
@@ -310,20 +310,21 @@ def main():
             finally:
                 service.close()
 
-            service = Service(bench.port, bench.tls, "large-30k")
-            try:
-                print("capture at 30,000 students:")
-                plan_path, _, _ = bench.capture(service, "large-30k")
-                big = dict(timing, cycles=2)
-                ours, theirs = time_pairs(bench, plan_path, pairs, big, big)
-                program = [med(r["times"]["students"]) for r in ours]
-                floor = [med(r["times"]["students"]) for r in theirs]
-                print("  students tab at 30,000: program %.1f  floor %.1f ms" % (med(program), med(floor)))
-                print("  growth from 3,000 to 30,000 students: program x%.1f, floor x%.1f" % (
-                    med(program) / med(students_3k[0]), med(floor) / med(students_3k[1])))
-                lines.append(ratio_line("RATIO students-30k", [p / f for p, f in zip(program, floor)]))
-            finally:
-                service.close()
+            for data_set, label, size in (("large-300", "students-300", "300"), ("large-30k", "students-30k", "30,000")):
+                service = Service(bench.port, bench.tls, data_set)
+                try:
+                    print("capture at %s students:" % size, flush=True)
+                    plan_path, _, _ = bench.capture(service, data_set)
+                    other = dict(timing, cycles=2)
+                    ours, theirs = time_pairs(bench, plan_path, pairs, other, other)
+                    program = [med(r["times"]["students"]) for r in ours]
+                    floor = [med(r["times"]["students"]) for r in theirs]
+                    print("  students tab at %s: program %.1f  floor %.1f ms" % (size, med(program), med(floor)))
+                    print("  growth from 3,000 to %s students: program x%.2f, floor x%.2f" % (
+                        size, med(program) / med(students_3k[0]), med(floor) / med(students_3k[1])))
+                    lines.append(ratio_line("RATIO " + label, [p / f for p, f in zip(program, floor)]))
+                finally:
+                    service.close()
         finally:
             bench.close()
     for line in lines:
