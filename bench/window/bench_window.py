@@ -37,7 +37,7 @@ RUN_TIMEOUT_S = 900
 SWITCHES = 300
 # The page script's pause before each memory reading: WebKit gives no call to collect garbage
 # from outside, so the engine's own idle collection runs in it, on both sides alike.
-IDLE_MS = 6000
+IDLE_MS = 8000
 
 
 def cache_value(build, name):

@@ -185,12 +185,16 @@
     var list = byId(STUDENTS);
     return list ? list.querySelectorAll('[data-ui-id^="' + ROW + '"]') : [];
   };
-  // All of the matches are there, or, for a list that draws only the rows in view, the rows it
-  // draws say that they are of that many.
+  // All of the matches are there, or, for a list that draws only the rows in view, the list or
+  // the rows it draws say that they are of that many (as a screen reader is told).
   var showsMatches = function (count) {
     var rows = studentRows();
     if (rows.length === count) return true;
-    return rows.length > 0 && rows.length < count && Number(rows[0].getAttribute("aria-setsize")) === count;
+    if (rows.length === 0 || rows.length > count) return false;
+    var list = byId(STUDENTS);
+    var item = rows[0].closest("[aria-setsize]") || rows[0].querySelector("[aria-setsize]");
+    var size = Number(item ? item.getAttribute("aria-setsize") : list.getAttribute("aria-rowcount"));
+    return size === count;
   };
   var setSearch = function (input, value) {
     var setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
