@@ -2,13 +2,15 @@
 # Web benchmarks: bundle size (raw and Brotli), first render of the sign-in screen against a
 # minimal React 18 page in headless Chromium, message formatting with and without the
 # compiled-message cache, the school client's readers, and the school screens at a large school's
-# size against React 18 drawing the same rows (school-screens.mjs, which ends the output with its
-# RATIO lines).
+# size against React 18 drawing the same rows, captured with their elements, attributes and
+# buttons (school-screens.mjs, which ends the output with its RATIO lines).
 #   bench/web/run.sh [web build folder] [pairs]     (default: build/web-dist, 9 pairs)
 # The first two need the web build; without it they are left out and the rest still runs.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 dist=${1:-$root/build/web-dist}
+# Taken from the caller's folder: the runs below work from web/.
+[[ -d $dist ]] && dist=$(cd "$dist" && pwd)
 # Inside web/, so that the minimal page resolves React from the workspace's node_modules.
 work=$(mktemp -d -p "$root/web" .bench-XXXXXX)
 trap 'rm -rf "$work"' EXIT

@@ -1,11 +1,12 @@
 // The school screens at a large school's size, in headless Chromium against the fake service's
 // large data set: each screen drawn, and typing into the students list's search, each against a
-// floor of React 18 drawing the same rows as plain markup. Program and floor runs alternate, each
-// in a fresh browser context, so that both see the same machine load.
+// floor of React 18 drawing the same rows, captured from the screens with their elements,
+// attributes and buttons. Program and floor runs alternate, each in a fresh browser context, so
+// that both see the same machine load.
 //   node school-screens.mjs <repository root> <page folder> <work folder> [pairs]
 // Ends with the lines
 //   RATIO school-screens-large <median> min=<x> max=<y> runs=<n>
-//   RATIO list-filter-large <median> min=<x> max=<y> runs=<n>
+//   RATIO list-filter-large-chromium <median> min=<x> max=<y> runs=<n>
 import path from "node:path";
 import { writeFile } from "node:fs/promises";
 import { pathToFileURL } from "node:url";
@@ -68,7 +69,7 @@ try {
   await writeFile(path.join(outDir, "kept.json"), JSON.stringify(kept));
   const screens = Object.keys(kept.floors);
   for (const name of screens) {
-    const rows = kept.floors[name].lists.reduce((sum, list) => sum + list.length, 0);
+    const rows = kept.floors[name].lists.reduce((sum, list) => sum + (typeof list === "string" ? 0 : list[2].length), 0);
     console.log(`  ${name}: ${rows} rows`);
   }
   if (!screens.includes("students")) console.log("  the students screen is not there: measured without it");
@@ -107,8 +108,8 @@ try {
     console.log(`  floor                ${summary(filterTimes.floor)}`);
   }
   console.log(ratioLine("school-screens-large", screenRatios));
-  if (filterRatios.length > 0) console.log(ratioLine("list-filter-large", filterRatios));
-  else console.log("list-filter-large: no students screen to type into");
+  if (filterRatios.length > 0) console.log(ratioLine("list-filter-large-chromium", filterRatios));
+  else console.log("list-filter-large-chromium: no students screen to type into");
 } finally {
   await browser.close();
   await service.close();

@@ -1,12 +1,12 @@
-import { demoProfile, schoolData } from "./school-data.mjs";
+import { LARGE_STUDENTS, demoProfile, schoolData } from "./school-data.mjs";
 
 // Demo accounts and schools of the fake service. Passwords are fixed demo texts for a
 // loopback test server and never leave it.
 export const DEMO_PASSWORD = "quillbrook-demo";
 export const DEMO_SMS_CODE = "246810";
 
-/** The data sets the service can start with: the demo school, or the large school. */
-export const DATA_SETS = ["demo", "large"];
+/** The data sets the service can start with: the demo school, or the large school in one size. */
+export const DATA_SETS = ["demo", ...Object.keys(LARGE_STUDENTS)];
 
 export function demoData(dataSet = "demo") {
   const schools = {

@@ -4,6 +4,7 @@ import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 import { contract } from "./contract.mjs";
 import { DEMO_PASSWORD } from "./demo-data.mjs";
+import { schoolData } from "./school-data.mjs";
 import { startFakeService } from "./server.mjs";
 
 const { ENVELOPE, HEADERS, SCHOOL_PATHS: P } = contract;
@@ -110,5 +111,28 @@ test("the large school has its sizes", async () => {
     assert.equal(audit.length, 2000);
   } finally {
     await service.close();
+  }
+});
+
+test("the large school's other sizes change only the students", async () => {
+  for (const [dataSet, count] of [["large-300", 300], ["large-30k", 30000]]) {
+    const service = await startFakeService({ dataSet });
+    try {
+      const call = await signedIn(service);
+      const students = (await call(`${P.users}?role=student`)).json[ENVELOPE.payload];
+      const classes = (await call(P.classes)).json[ENVELOPE.payload];
+      assert.equal(students.length, count, dataSet);
+      assert.equal(new Set(students.map((student) => student.id)).size, count, dataSet);
+      assert.equal(classes.length, 60, dataSet);
+      // Spread evenly: every class has its share, none more.
+      const perClass = new Map();
+      for (const user of schoolData(dataSet).users.filter((one) => one.role === "student")) {
+        perClass.set(user.class_id, (perClass.get(user.class_id) ?? 0) + 1);
+      }
+      assert.deepEqual(new Set(perClass.values()), new Set([count / 60]), dataSet);
+      assert.equal(perClass.size, 60, dataSet);
+    } finally {
+      await service.close();
+    }
   }
 });

@@ -198,8 +198,11 @@ const GIVEN = ["子涵", "一鸣", "思雨", "浩然", "可欣", "雨桐", "俊�
 const GRADES = ["七年级", "八年级", "九年级", "高一", "高二", "高三"];
 const SUBJECTS = ["语文", "数学", "英语", "物理", "化学", "生物", "历史", "地理", "政治"];
 
-/** 3,000 students, 150 teachers, 60 classes over 6 grades, 800 tasks and 2,000 audit entries. */
-export function largeSchool() {
+/**
+ * 3,000 students (or `studentCount`, spread evenly over the classes), 150 teachers, 60 classes
+ * over 6 grades, 800 tasks and 2,000 audit entries.
+ */
+export function largeSchool(studentCount = 3000) {
   const random = seeded(20261231);
   const pick = (items) => items[Math.floor(random() * items.length)];
   const classes = [];
@@ -218,7 +221,8 @@ export function largeSchool() {
       subjects: [SUBJECTS[index % SUBJECTS.length]],
     }),
   );
-  const students = Array.from({ length: 3000 }, (_, index) =>
+  const perClass = studentCount / classes.length;
+  const students = Array.from({ length: studentCount }, (_, index) =>
     person({
       id: `s-${String(index + 1).padStart(4, "0")}`,
       name: `${pick(FAMILY)}${pick(GIVEN)}`,
@@ -227,7 +231,7 @@ export function largeSchool() {
       username: `stu${100000 + index}`,
       student_no: `S${String(index + 1).padStart(5, "0")}`,
       activation_required: index % 13 === 0,
-      class_id: classes[Math.floor(index / 50)].id,
+      class_id: classes[Math.floor(index / perClass)].id,
     }),
   );
   const statuses = ["published", "published", "published", "collecting", "reviewing", "pending_review"];
@@ -269,7 +273,11 @@ export function largeSchool() {
   return { ...demo, classes, users: [...teachers, ...students], tasks, assignments, audit };
 }
 
-/** The school records of one data set: "demo" (default) or "large". */
+/** Students in each size of the large school, by data set: a tenth of it and ten times it too. */
+export const LARGE_STUDENTS = { large: 3000, "large-300": 300, "large-30k": 30000 };
+
+/** The school records of one data set: "demo" (default) or one of the large ones. */
 export function schoolData(dataSet = "demo") {
-  return dataSet === "large" ? largeSchool() : demoSchool();
+  const students = LARGE_STUDENTS[dataSet];
+  return students === undefined ? demoSchool() : largeSchool(students);
 }

@@ -3,7 +3,7 @@
 // overrides, a request log and the service clock header. It listens on loopback only.
 //
 //   node tests/fake-service/server.mjs [--port N] [--https-port N] [--tls-dir DIR] [--app-dir DIR]
-//                                      [--data-set demo|large]
+//                                      [--data-set demo|large|large-300|large-30k]
 //
 // Control API (same origin, tests only):
 //   POST   /__control/reset          forget tokens, overrides, log and clock offset

@@ -1,28 +1,20 @@
-// The floor of the school-screens benchmark: React 18 drawing the same rows as the screens, as
-// plain markup with no checks, no derived figures and no design-system parts.
+// The floor of the school-screens benchmark: React 18 drawing the same rows as the screens, with
+// the elements, attributes and buttons the screens drew (captured from them), but no checks, no
+// derived figures and no design-system parts.
 import { useState } from "react";
+import { drawMarkup, type Markup } from "./markup";
 
 export interface FloorPage {
   readonly heading: string;
-  /** Each list of the screen: its rows, each row its title, subtitle and trailing texts. */
-  readonly lists: ReadonlyArray<ReadonlyArray<ReadonlyArray<string>>>;
+  /** Each list of the screen as it was drawn, rows and all. */
+  readonly lists: readonly Markup[];
 }
 
 export function FloorScreen({ page }: { page: FloorPage }) {
   return (
     <section data-floor-ready="">
       <h1>{page.heading}</h1>
-      {page.lists.map((rows, listIndex) => (
-        <ul key={listIndex}>
-          {rows.map((cells, rowIndex) => (
-            <li key={rowIndex}>
-              {cells.map((cell, cellIndex) => (
-                <span key={cellIndex}>{cell}</span>
-              ))}
-            </li>
-          ))}
-        </ul>
-      ))}
+      {page.lists.map((list, index) => drawMarkup(list, index))}
     </section>
   );
 }
@@ -32,8 +24,8 @@ export interface FloorStudent {
   readonly name: string;
   readonly username: string;
   readonly student_no: string;
-  /** The row's texts as the students screen draws them. */
-  readonly cells: ReadonlyArray<string>;
+  /** The row as the students screen drew it. */
+  readonly row: Markup;
 }
 
 /** The same search rule as the students list: name, user name or student number, any case. */
@@ -55,13 +47,7 @@ export function FloorFilterList({ students }: { students: ReadonlyArray<FloorStu
       <h2>学生名册 ({shown.length})</h2>
       <input type="search" value={search} onChange={(event) => setSearch(event.target.value)} data-floor-search="" />
       <ul data-floor-list="">
-        {shown.map((student) => (
-          <li key={student.id}>
-            {student.cells.map((cell, index) => (
-              <span key={index}>{cell}</span>
-            ))}
-          </li>
-        ))}
+        {shown.map((student) => drawMarkup(student.row, student.id))}
       </ul>
     </section>
   );

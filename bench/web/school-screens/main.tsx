@@ -17,6 +17,7 @@ import { OverviewScreen } from "../../apps/school/src/OverviewScreen";
 import { TeachingScreen } from "../../apps/school/src/TeachingScreen";
 import { Frame } from "./frame";
 import { FloorFilterList, FloorScreen, type FloorPage, type FloorStudent } from "./floor";
+import { captureMarkup, type Markup } from "./markup";
 
 type ScreenProps = { ctx: ShellContext };
 type Screen = ComponentType<ScreenProps>;
@@ -129,10 +130,7 @@ let layoutMs = 0;
 
 const afterPaint = () => new Promise<void>((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
 
-const rowCells = (item: Element): string[] =>
-  [".vq-hairline-title", ".vq-hairline-subtitle", ".vq-hairline-trailing"].map((part) => item.querySelector(part)?.textContent ?? "");
-
-const rowsOf = (list: Element): string[][] => [...list.querySelectorAll(":scope > li")].map(rowCells);
+const markupOf = (element: Element): Markup => captureMarkup(element) ?? "";
 
 async function capture(): Promise<Kept> {
   const session = createSessionWithSms("school");
@@ -157,7 +155,7 @@ async function capture(): Promise<Kept> {
     await drawn(() => container.querySelector(entry.done) !== null);
     floors[name] = {
       heading: container.querySelector("h1")?.textContent ?? "",
-      lists: [...container.querySelectorAll("ul.vq-hairline-list")].map(rowsOf),
+      lists: [...container.querySelectorAll("ul.vq-hairline-list")].map(markupOf),
     };
     if (name === "students") students = keptStudents(replies);
     root.unmount();
@@ -177,7 +175,7 @@ function keptStudents(replies: Record<string, string>): FloorStudent[] {
       name: student.name ?? "",
       username: student.username ?? "",
       student_no: student.student_no ?? "",
-      cells: row ? rowCells(row) : [],
+      row: row ? markupOf(row) : ["li", {}, []],
     };
   });
 }
