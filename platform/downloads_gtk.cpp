@@ -135,6 +135,21 @@ void on_notice_response(GtkInfoBar* bar, gint response, gpointer data) {
     gtk_widget_hide(GTK_WIDGET(bar));
 }
 
+// The bar's own close button shows only an icon, which a screen reader would name with nothing:
+// it is given the word it stands for. The bar keeps it among its internal children.
+void name_buttons_in(GtkWidget* widget, gpointer open_folder) {
+    if (GTK_IS_BUTTON(widget) && widget != open_folder) {
+        atk_object_set_name(gtk_widget_get_accessible(widget), "关闭");
+        gtk_widget_set_tooltip_text(widget, "关闭");
+    } else if (GTK_IS_CONTAINER(widget)) {
+        gtk_container_forall(GTK_CONTAINER(widget), name_buttons_in, open_folder);
+    }
+}
+
+void name_close_button(GtkWidget* bar, GtkWidget* open_folder) {
+    gtk_container_forall(GTK_CONTAINER(bar), name_buttons_in, open_folder);
+}
+
 void show_outcome(WebKitWebView* view, const Outcome& outcome) {
     auto* notice = static_cast<Notice*>(g_object_get_data(G_OBJECT(view), k_notice_key));
     if (notice == nullptr) {
@@ -397,6 +412,7 @@ GtkWidget* take_download_links(WebKitWebView* view, WebKitUserContentManager* co
     GtkWidget* open =
         gtk_info_bar_add_button(GTK_INFO_BAR(bar), "打开文件夹", k_response_open_folder);
     notice->open_folder = GObjectPtr<GtkWidget>(GTK_WIDGET(g_object_ref(open)));
+    name_close_button(bar, open);
     notice->response_handler =
         g_signal_connect(bar, "response", G_CALLBACK(on_notice_response), notice);
     // Hidden until a download has something to tell; showing the window does not show it.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The program exports no symbol of its own: only what the dynamic loader needs for the shared
 # libraries it links, that is the standard library's symbols that those libraries define too
-# (the program's copies must stand for theirs) and the linker's own markers.
+# (the program's copies must stand for theirs), the linker's own markers and, in a sanitizer
+# build, the sanitizer runtime's hooks.
 #   exports_test.sh <program>
 set -euo pipefail
 program=$1
@@ -10,6 +11,7 @@ count=$(grep -c . <<<"$exported" || true)
 others=$(c++filt <<<"$exported" | grep -Ev \
   -e '^((typeinfo( name)?|vtable|VTT|guard variable) for )?([a-z_]+ )?(std|__gnu_cxx|__cxxabiv1)::' \
   -e '^typeinfo for void(@.*)?$' -e '^(__bss_start|_edata|_end|_IO_stdin_used|__libc_single_threaded@.*)$' \
+  -e '^__(asan|lsan|ubsan|sanitizer)_' \
   || true)
 if [[ -n $others ]]; then
   echo "FAIL: the program exports symbols nothing loads it for:"
