@@ -14,6 +14,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "support"))
+from process_tree import tree_total_kib  # noqa: E402
+
 FIRST_PAINT = """
 (function () {
   if (location.pathname !== "/index.html") return;
@@ -30,27 +33,7 @@ FIRST_PAINT = """
 
 def tree_rss_kib(pid):
     """Resident memory of the process and all its descendants."""
-    children = {}
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                with open("/proc/%s/stat" % entry) as stat:
-                    parent = int(stat.read().rsplit(")", 1)[1].split()[1])
-                children.setdefault(parent, []).append(int(entry))
-            except (OSError, ValueError, IndexError):
-                pass
-    total, pending = 0, [pid]
-    while pending:
-        current = pending.pop()
-        pending.extend(children.get(current, []))
-        try:
-            with open("/proc/%d/status" % current) as status:
-                for line in status:
-                    if line.startswith("VmRSS:"):
-                        total += int(line.split()[1])
-        except OSError:
-            pass
-    return total
+    return tree_total_kib(pid, "status", "VmRSS:")
 
 
 def measure(command, env):

@@ -25,6 +25,7 @@ import urllib.request
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.abspath(os.path.join(HERE, "../.."))
 sys.path.insert(0, os.path.join(ROOT, "tests/support"))
+from process_tree import tree_total_kib  # noqa: E402
 from xvfb import Display, window_environment  # noqa: E402
 
 PAGE_SCRIPT = os.path.join(HERE, "tabs.js")
@@ -89,27 +90,7 @@ class Service:
 
 def tree_pss_kib(pid):
     """The PSS of a process and all its descendants, in KiB."""
-    children = {}
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                with open("/proc/%s/stat" % entry) as stat:
-                    parent = int(stat.read().rsplit(")", 1)[1].split()[1])
-                children.setdefault(parent, []).append(int(entry))
-            except (OSError, IndexError, ValueError):
-                pass
-    total, todo = 0, [pid]
-    while todo:
-        current = todo.pop()
-        todo.extend(children.get(current, []))
-        try:
-            with open("/proc/%d/smaps_rollup" % current) as rollup:
-                for line in rollup:
-                    if line.startswith("Pss:"):
-                        total += int(line.split()[1])
-        except OSError:
-            pass
-    return total
+    return tree_total_kib(pid, "smaps_rollup", "Pss:")
 
 
 def run_once(command, display, settings):
