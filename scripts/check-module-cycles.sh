@@ -5,15 +5,13 @@ set -euo pipefail
 export LC_ALL=C
 cd "$(dirname "$0")/.."
 folders=(core webhost platform vault core-host app)
-# Pairs that include each other already, each to be cut; a pair that no longer does must leave
-# the list, so that it only shrinks.
-known=(
-  "app/context app/permission_table"
-  "core-host/native_push_plugin core-host/push_gate"
-  "platform/downloads_gtk platform/web_window_gtk"
-  "webhost/plugins/http webhost/plugins/http_bridge"
-  "webhost/plugins/http_bridge webhost/plugins/http_engine"
-)
+# Pairs that include each other already, each to be cut, are listed in known-module-cycles.txt
+# ("first second", in byte order); a pair that no longer does must leave the list, so that it
+# only shrinks.
+known=()
+if [ -f scripts/known-module-cycles.txt ]; then
+  mapfile -t known < <(grep -vE '^(#|$)' scripts/known-module-cycles.txt)
+fi
 pattern=$(IFS='|'; echo "${folders[*]}")
 edges=$(mktemp)
 trap 'rm -f "$edges"' EXIT
