@@ -24,7 +24,7 @@
 
 #include "base/result.hpp"
 #include "base/secure.hpp"
-#include "core/common/file_records.hpp"
+#include "core/files/file_records.hpp"
 #include "webhost/application.hpp"
 #include "webhost/args.hpp"
 #include "webhost/call.hpp"

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "webhost/application.hpp"
+#include "webhost/builder.hpp"
 
 namespace qb::app {
 

@@ -39,6 +39,7 @@ build_sanitized() {
 
 step "format" bash scripts/check-format.sh
 step "core layers" bash scripts/check-core-layers.sh
+step "module cycles" bash scripts/check-module-cycles.sh
 step "native build" build_native
 step "clang-tidy" bash scripts/lint.sh build
 step "native tests" ctest --test-dir build -j "$jobs" --output-on-failure -LE window

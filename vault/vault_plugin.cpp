@@ -73,6 +73,10 @@ webhost::PermissionManifest vault_permission_manifest() {
     return webhost::table_manifest(k_vault_commands, webhost::DefaultSet::AllowAll);
 }
 
+std::vector<std::string_view> vault_command_names() {
+    return webhost::command_names(k_vault_commands);
+}
+
 webhost::Plugin make_vault_plugin() {
     return make_vault_plugin(platform::make_secret_service_store);
 }

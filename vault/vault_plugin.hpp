@@ -3,6 +3,9 @@
 // as tasks on the async runtime.
 #pragma once
 
+#include <string_view>
+#include <vector>
+
 #include "vault/vault_state.hpp"
 #include "webhost/permissions.hpp"
 #include "webhost/plugin.hpp"
@@ -21,5 +24,8 @@ bool handle_vault_call(webhost::App& app, webhost::Call& call);
 
 // One allow and one deny permission per command, and a default set that allows all four.
 webhost::PermissionManifest vault_permission_manifest();
+
+// The four commands' names, in the table's order.
+std::vector<std::string_view> vault_command_names();
 
 }  // namespace qb::vault

@@ -4,10 +4,9 @@
 #include <deque>
 #include <mutex>
 
+#include "base/fatal.hpp"
 #include "base/hex.hpp"
-#include "platform/random.hpp"
 #include "webhost/args.hpp"
-#include "webhost/core_plugins.hpp"
 
 namespace qb::webhost {
 
@@ -35,7 +34,6 @@ constexpr std::string_view k_body_too_large = "the call's body is too large";
 // size takes microseconds, far less than a hand-over to a worker and back.
 constexpr std::size_t k_main_thread_body = std::size_t{16} * 1024;
 
-constexpr std::size_t k_invoke_key_bytes = 32;
 constexpr std::size_t k_max_command_name = 256;
 
 const std::string* find_header(const std::vector<platform::Header>& headers,
@@ -176,52 +174,6 @@ bool is_local_page(const platform::SchemeRequest& request) {
 }
 
 }  // namespace
-
-Result<Builder> Builder::create() {
-    QB_TRY_ASSIGN(std::string key, platform::random_hex(k_invoke_key_bytes));
-    return Builder(std::move(key));
-}
-
-Builder& Builder::plugin(Plugin plugin) {
-    std::erase_if(m_plugins, [&](const Plugin& existing) { return existing.name == plugin.name; });
-    m_plugins.push_back(std::move(plugin));
-    return *this;
-}
-
-Builder& Builder::setup(SetupStep step) {
-    m_setup = std::move(step);
-    return *this;
-}
-
-Builder& Builder::invoke_handler(CommandHandler handler, CommandLookup lookup) {
-    m_handler = std::move(handler);
-    m_lookup = std::move(lookup);
-    return *this;
-}
-
-std::vector<std::string> Builder::plugin_names() const {
-    std::vector<std::string> names;
-    for (const auto& plugin : m_plugins) {
-        names.push_back(plugin.name);
-    }
-    return names;
-}
-
-Result<std::unique_ptr<App>> Builder::build(Context context,
-                                            const WindowSystemFactory& make_system) {
-    QB_TRY_ASSIGN(std::unique_ptr<platform::WindowSystem> system, make_system());
-    std::unique_ptr<App> app(new App(std::move(context), std::move(system), m_invoke_key,
-                                     std::move(m_plugins), make_core_plugins(), std::move(m_setup),
-                                     std::move(m_handler), std::move(m_lookup), m_states));
-    for (const auto& plugin : app->m_plugins) {
-        if (plugin.setup) {
-            if (auto done = plugin.setup(*app); !done) {
-                return fail("plugin " + plugin.name + ": " + done.error().message);
-            }
-        }
-    }
-    return app;
-}
 
 App::App(Context context, std::unique_ptr<platform::WindowSystem> system, std::string invoke_key,
          std::vector<Plugin> plugins, std::map<std::string, Plugin> core_plugins, SetupStep setup,

@@ -31,6 +31,7 @@
 #include "tests/support/watchdog.hpp"
 #include "tests/surface/test_server.hpp"
 #include "webhost/application.hpp"
+#include "webhost/builder.hpp"
 #include "webhost/plugins/http.hpp"
 
 namespace {

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <memory>
 
-#include "core/common/file_texts.hpp"
 #include "core/common/utf8.hpp"
 #include "platform/base64.hpp"
 
@@ -165,11 +164,11 @@ bool is_csv_document(std::span<const std::byte> bytes) {
 
 Result<CheckedDocument> check_document(std::string_view content_base64, SaveKind kind) {
     if (content_base64.size() > k_max_document_base64) {
-        return fail(file_text::k_content_text_too_long);
+        return fail(document_text::k_content_text_too_long);
     }
     const auto size = platform::decoded_base64_size(content_base64);
     if (!size) {
-        return fail(file_text::k_content_encoding_invalid);
+        return fail(document_text::k_content_encoding_invalid);
     }
     // The size is known before decoding, but the encoding is judged first.
     const bool size_fits = *size != 0 && *size <= k_max_document_bytes;
@@ -185,13 +184,13 @@ Result<CheckedDocument> check_document(std::string_view content_base64, SaveKind
             return true;
         });
     if (!decoded) {
-        return fail(file_text::k_content_encoding_invalid);
+        return fail(document_text::k_content_encoding_invalid);
     }
     if (!size_fits) {
-        return fail(file_text::k_content_empty_or_too_large);
+        return fail(document_text::k_content_empty_or_too_large);
     }
     if (!content.passed()) {
-        return fail(file_text::k_content_invalid);
+        return fail(document_text::k_content_invalid);
     }
     return CheckedDocument{content_base64, *size, digest.finish()};
 }

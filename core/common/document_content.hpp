@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/result.hpp"
-#include "core/common/file_records.hpp"
+#include "core/common/save_kind.hpp"
 #include "platform/sha256.hpp"
 
 namespace qb::core {
@@ -24,6 +24,14 @@ inline constexpr std::size_t k_max_document_base64 = 44'739'244;
 inline constexpr std::size_t k_pdf_trailer_window = 2'048;
 // The bytes decoded at a time (a whole number of Base64 groups).
 inline constexpr std::size_t k_document_piece_bytes = 196'608;
+
+// What the check answers, as the page shows it.
+namespace document_text {
+inline constexpr const char* k_content_text_too_long = "文件超过大小限制";
+inline constexpr const char* k_content_encoding_invalid = "文件编码无效";
+inline constexpr const char* k_content_empty_or_too_large = "文件为空或超过 32 MiB";
+inline constexpr const char* k_content_invalid = "PDF/UTF-8 CSV 内容无效";
+}  // namespace document_text
 
 // Begins with "%PDF-" and has "%%EOF" ending at one of the last 2,048 positions.
 bool is_pdf_document(std::span<const std::byte> bytes);

@@ -1,9 +1,9 @@
 #include "core/files/committed_save.hpp"
 
 #include "core/common/document_content.hpp"
-#include "core/common/file_texts.hpp"
 #include "core/common/uuid.hpp"
-#include "core/common/window_guard.hpp"
+#include "core/files/file_texts.hpp"
+#include "core/files/file_window_guard.hpp"
 
 namespace qb::core {
 namespace {

@@ -3,8 +3,8 @@
 #include <asio/experimental/awaitable_operators.hpp>
 #include <asio/steady_timer.hpp>
 
-#include "core/common/file_texts.hpp"
 #include "core/common/one_shot.hpp"
+#include "core/files/file_texts.hpp"
 
 namespace qb::core {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/common/file_records.hpp"
+#include "core/files/file_records.hpp"
 
 namespace qb::core {
 

@@ -3,12 +3,12 @@
 #include <cstring>
 #include <filesystem>
 
-#include "core/common/file_texts.hpp"
 #include "core/common/utf8.hpp"
 #include "core/common/uuid.hpp"
-#include "core/common/window_guard.hpp"
 #include "core/files/dialog_wait.hpp"
 #include "core/files/file_names.hpp"
+#include "core/files/file_texts.hpp"
+#include "core/files/file_window_guard.hpp"
 #include "platform/image_files.hpp"
 #include "platform/sha256.hpp"
 

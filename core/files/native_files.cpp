@@ -7,9 +7,9 @@
 #include <asio/strand.hpp>
 #include <limits>
 
-#include "core/common/file_texts.hpp"
 #include "core/common/uuid.hpp"
-#include "core/common/window_guard.hpp"
+#include "core/files/file_texts.hpp"
+#include "core/files/file_window_guard.hpp"
 #include "core/files/generation.hpp"
 
 namespace qb::core {

@@ -15,8 +15,8 @@
 
 #include "base/poisonable_mutex.hpp"
 #include "base/result.hpp"
-#include "core/common/file_records.hpp"
 #include "core/common/operation_handle.hpp"
+#include "core/files/file_records.hpp"
 #include "core/files/recent_ids.hpp"
 #include "platform/file_dialogs.hpp"
 #include "platform/save_files.hpp"

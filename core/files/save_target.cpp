@@ -2,12 +2,12 @@
 
 #include <filesystem>
 
-#include "core/common/file_texts.hpp"
 #include "core/common/utf8.hpp"
 #include "core/common/uuid.hpp"
-#include "core/common/window_guard.hpp"
 #include "core/files/dialog_wait.hpp"
 #include "core/files/file_names.hpp"
+#include "core/files/file_texts.hpp"
+#include "core/files/file_window_guard.hpp"
 
 namespace qb::core {
 namespace {

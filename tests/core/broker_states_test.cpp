@@ -3,6 +3,7 @@
 
 #include "core/common/window_guard.hpp"
 #include "core/export/native_export.hpp"
+#include "core/files/file_window_guard.hpp"
 #include "core/files/native_files.hpp"
 #include "core/lan/native_lan.hpp"
 #include "core/print/native_print.hpp"

@@ -15,6 +15,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "app/context.hpp"
@@ -105,9 +106,11 @@ int main(int argc, char** argv) {
     };
     hooks.build_context = []() -> qb::Result<qb::webhost::Context> {
         QB_TRY_ASSIGN(qb::webhost::Context context, qb::app::build_context());
-        for (const char* command : {"plugin:qbtest|report", "plugin:qbtest|echo_bytes",
-                                    "plugin:qbtest|downloads", "plugin:qbtest|download_notice"}) {
-            context.permissions.allowed[command] = {
+        for (const std::string_view command :
+             {qb::testing::k_report_command, std::string_view("plugin:qbtest|echo_bytes"),
+              std::string_view("plugin:qbtest|downloads"),
+              std::string_view("plugin:qbtest|download_notice")}) {
+            context.permissions.allowed[std::string(command)] = {
                 qb::webhost::CommandGrant{qb::webhost::ExecutionContext::Local, {"*"}, {}, {}}};
         }
         return context;

@@ -11,6 +11,7 @@
 
 #include "platform/web_window_headless.hpp"
 #include "webhost/application.hpp"
+#include "webhost/builder.hpp"
 
 namespace qb::testing {
 

@@ -27,6 +27,7 @@
 #include "tests/surface/test_server.hpp"
 #include "webhost/application.hpp"
 #include "webhost/args.hpp"
+#include "webhost/builder.hpp"
 #include "webhost/plugins/dialog.hpp"
 #include "webhost/plugins/http.hpp"
 #include "webhost/plugins/opener.hpp"

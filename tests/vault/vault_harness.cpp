@@ -3,12 +3,6 @@
 #include <gtest/gtest.h>
 
 namespace qb::testing {
-namespace {
-
-constexpr const char* k_vault_commands[] = {"vault_status", "vault_get", "vault_put",
-                                            "vault_delete"};
-
-}  // namespace
 
 VaultHarness::VaultHarness(vault::StoreFactory make_store, const VaultSetup& setup) {
     start(vault::make_vault_plugin(std::move(make_store)), setup);
@@ -38,7 +32,8 @@ void VaultHarness::start(webhost::Plugin plugin, const VaultSetup& setup) {
     webhost::CommandGrant grant{webhost::ExecutionContext::Local, {"main"}, {}, {}};
     grant.windows.insert(grant.windows.end(), setup.extra_granted_windows.begin(),
                          setup.extra_granted_windows.end());
-    std::vector<std::string> commands(std::begin(k_vault_commands), std::end(k_vault_commands));
+    const std::vector<std::string_view> names = vault::vault_command_names();
+    std::vector<std::string> commands(names.begin(), names.end());
     commands.insert(commands.end(), setup.extra_commands.begin(), setup.extra_commands.end());
     for (const auto& command : commands) {
         context.permissions.allowed["plugin:vault|" + command] = {grant};

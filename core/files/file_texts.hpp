@@ -1,4 +1,5 @@
-// Every text that the file broker gives the page, in one place. The page shows them as they are.
+// Every text that the file broker gives the page, in one place, but for the document check's
+// (core/common/document_content.hpp). The page shows them as they are.
 #pragma once
 
 namespace qb::core::file_text {
@@ -38,10 +39,6 @@ inline constexpr const char* k_not_a_folder = "目标不是文件夹";
 // Committed saves.
 inline constexpr const char* k_save_cancelled = "保存操作已取消或过期";
 inline constexpr const char* k_save_ticket_invalid = "保存票据无效或已使用";
-inline constexpr const char* k_content_text_too_long = "文件超过大小限制";
-inline constexpr const char* k_content_encoding_invalid = "文件编码无效";
-inline constexpr const char* k_content_empty_or_too_large = "文件为空或超过 32 MiB";
-inline constexpr const char* k_content_invalid = "PDF/UTF-8 CSV 内容无效";
 inline constexpr const char* k_folder_changed = "目标文件夹已变化，请重新选择";
 inline constexpr const char* k_target_created_meanwhile = "目标已存在或被其他操作创建；未覆盖文件";
 inline constexpr const char* k_cancelled_before_write = "保存操作已取消或过期，未开始文件写入";

@@ -9,11 +9,10 @@
 #include <vector>
 
 #include "base/secure.hpp"
+#include "core/common/save_kind.hpp"
 #include "webhost/json.hpp"
 
 namespace qb::core {
-
-enum class SaveKind : std::uint8_t { Pdf, Csv };
 
 // "pdf" or "csv", the filter's name and only extension alike.
 std::string_view save_kind_text(SaveKind kind);

@@ -1,6 +1,6 @@
-#include "core/common/file_records.hpp"
+#include "core/files/file_records.hpp"
 
-#include "core/common/file_texts.hpp"
+#include "core/files/file_texts.hpp"
 
 namespace qb::core {
 
