@@ -37,6 +37,20 @@ ShareResult<OrderedJson> status_answer(NativeExportBroker& broker, const ExportO
     return std::move(receipt).value();
 }
 
+// A step's end once its reply is in: the reply's check, the operation still current, then the
+// status receipt.
+ShareResult<OrderedJson> answer_after_reply(NativeExportBroker& broker,
+                                            const ExportOperationRef& op,
+                                            const ExportResult<void>& checked) {
+    if (!checked) {
+        return fail(after_exchange(broker, op, checked.error()));
+    }
+    if (auto current = check_share_current(broker, *op); !current) {
+        return fail(after_exchange(broker, op, current.error()));
+    }
+    return status_answer(broker, op);
+}
+
 // A refusal with the texts of the operation it names.
 ShareError share_refusal(const KeyedRefusal& refusal) {
     return share_error_from(refusal.error, refusal.op.get());
@@ -192,13 +206,7 @@ asio::awaitable<ShareResult<OrderedJson>> native_share_prepare(const webhost::Wi
     if (!reply) {
         co_return fail(share_error_from(reply.error(), op.get()));
     }
-    if (auto checked = check_preparation(*op, *reply); !checked) {
-        co_return fail(after_exchange(broker, op, checked.error()));
-    }
-    if (auto current = check_share_current(broker, *op); !current) {
-        co_return fail(after_exchange(broker, op, current.error()));
-    }
-    co_return status_answer(broker, op);
+    co_return answer_after_reply(broker, op, check_preparation(*op, *reply));
 }
 
 asio::awaitable<ShareResult<OrderedJson>> native_share_status(const webhost::Window& window,
@@ -264,13 +272,7 @@ asio::awaitable<ShareResult<OrderedJson>> native_share_present(const webhost::Wi
     if (!reply) {
         co_return fail(share_error_from(reply.error(), op.get()));
     }
-    if (auto checked = check_presentation(*op, *reply); !checked) {
-        co_return fail(after_exchange(broker, op, checked.error()));
-    }
-    if (auto current = check_share_current(broker, *op); !current) {
-        co_return fail(after_exchange(broker, op, current.error()));
-    }
-    co_return status_answer(broker, op);
+    co_return answer_after_reply(broker, op, check_presentation(*op, *reply));
 }
 
 ShareResult<OrderedJson> native_share_cancel(const webhost::Window& window,
