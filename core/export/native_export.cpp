@@ -310,51 +310,6 @@ ExportError NativeExportBroker::expire(const ExportOperationRef& op) {
     return op->flagged(export_error(ExportCode::Expired));
 }
 
-ExportResult<void> NativeExportBroker::check_may_prepare(const ExportOperationRef& op) {
-    bool may_prepare = false;
-    if (auto locked = op->state.lock()) {
-        may_prepare = (*locked)->can_prepare();
-    }
-    // The flag is read under the operation's lock, so it is asked once that is let go.
-    if (!may_prepare) {
-        return fail(op->flagged(invalid_request()));
-    }
-    return {};
-}
-
-ExportResult<void> NativeExportBroker::commit_preparing(const ExportOperationRef& op,
-                                                        CheckedContent content) {
-    auto locked = op->state.lock();
-    if (!locked || !(*locked)->can_prepare()) {
-        locked.reset();
-        return fail(op->flagged(invalid_request()));
-    }
-    if (!is_current(*op)) {
-        locked.reset();
-        return fail(expire(op));
-    }
-    (*locked)->start_preparing(std::move(content));
-    return {};
-}
-
-ExportResult<void> NativeExportBroker::commit_presenting(const ExportOperationRef& op,
-                                                         const std::string& ticket) {
-    auto locked = op->state.lock();
-    if (!locked) {
-        return fail(invalid_request(true));
-    }
-    ExportOperationState& s = **locked;
-    if (!s.can_present(ticket)) {
-        return fail(invalid_request(s.may_have_gone_out));
-    }
-    if (!is_current(*op)) {
-        locked.reset();
-        return fail(expire(op));
-    }
-    s.start_presenting();
-    return {};
-}
-
 ExportError NativeExportBroker::retire_after_wait_failure(const ExportOperationRef& op,
                                                           ExportError error) {
     if (error.code != ExportCode::Busy) {

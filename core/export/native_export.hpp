@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -49,6 +50,30 @@ struct ExportSwitches {
 
 ExportMode export_mode_of(std::uint8_t value);
 
+// Why a command was refused before it acted, with the operation when the key found one, so that
+// each family can write the error with that operation's texts.
+struct KeyedRefusal {
+    ExportError error;
+    ExportOperationRef op;
+};
+
+// What a cancel found: the operation (retired as cancelled) or none, and the key as given.
+struct CancelTarget {
+    SystemKey key;
+    ExportOperationRef op;
+};
+
+// A step that moves an operation on: prepare keeps the checked content and moves to preparing;
+// present uses up the ticket and moves to presenting.
+struct ExportStep {
+    enum class Kind : std::uint8_t { Prepare, Present };
+    Kind kind = Kind::Prepare;
+    CheckedContent content;             // prepare
+    std::optional<std::string> ticket;  // present
+};
+
+RecordVersion record_version_of(ExportFamily family);
+
 class NativeExportBroker : public std::enable_shared_from_this<NativeExportBroker> {
   public:
     // This platform's values: switched off, inert bridge, no channel, the steady clock.
@@ -58,6 +83,8 @@ class NativeExportBroker : public std::enable_shared_from_this<NativeExportBroke
                        std::shared_ptr<SystemExportChannel> channel,
                        std::shared_ptr<const MonotonicClock> clock);
 
+    // Lock order: an operation's state lock may be held while this one is taken (the currency
+    // test), never the other way round.
     PoisonableMutex<ExportOperationRef> current;
     // Only its clock is used here.
     const std::shared_ptr<NativeBridge> bridge;
@@ -94,14 +121,35 @@ class NativeExportBroker : public std::enable_shared_from_this<NativeExportBroke
     // Not current any more: retired as expired, and the error says so.
     ExportError expire(const ExportOperationRef& op);
 
-    // The export family's steps on the operation's progress. Reserved and never presented, or
-    // invalidRequest.
+    // The steps every command shares; each family writes a refusal its own way.
+    ExportResult<void> ensure_enabled(ExportFamily family);
+    // The family's record version; else invalidRequest, naming the operation that `key` finds.
+    Result<void, KeyedRefusal> check_version(ExportFamily family, std::uint8_t version,
+                                             const ExportKeyTexts* key);
+    // A begin: window, version, a mode that takes the format, the switch, the id; then `begin`.
+    ExportResult<ExportOperationRef> open(const webhost::Window& window, ExportFamily family,
+                                          std::uint8_t version, std::string_view operation_id,
+                                          const ExportDocument& document);
+    // Every command on an existing operation: window, version, (the switch), the key; then the
+    // operation's claim, which the command holds to its end.
+    Result<ExportClaim, KeyedRefusal> claim(const webhost::Window& window, ExportFamily family,
+                                            std::uint8_t version, const ExportKeyTexts& key,
+                                            SwitchGate gate);
+    // A cancel: window, version, the key's form; then the operation the key finds, retired as
+    // cancelled. A well-formed key that finds none is no error: the page is told it is unknown.
+    Result<CancelTarget, KeyedRefusal> cancel(const webhost::Window& window, ExportFamily family,
+                                              std::uint8_t version, const ExportKeyTexts& key);
+    // An operation that is not current is retired as expired (once); true when it was not.
+    bool retire_if_stale(const ExportOperationRef& op);
+
+    // Reserved and never presented, or invalidRequest.
     ExportResult<void> check_may_prepare(const ExportOperationRef& op);
-    // Reserved to preparing with the checked content; prepared to presenting with the ticket the
-    // operation holds. Each tests its phase and the currency again in the hold that commits, so
-    // that a cancel or the deadline cannot be overwritten.
-    ExportResult<void> commit_preparing(const ExportOperationRef& op, CheckedContent content);
-    ExportResult<void> commit_presenting(const ExportOperationRef& op, const std::string& ticket);
+    // Moves the operation on by `step` once its phase allows it and it is still current, both
+    // tested again in the hold that commits, so that a cancel or the deadline cannot be
+    // overwritten. Export commits in the command, before its exchange; share's system side runs
+    // the commit within its exchange, so there it never waits for the lock and the exchange's
+    // end retires a stale operation.
+    ExportResult<void> commit(const ExportOperationRef& op, const ExportStep& step);
     // A failed exchange: busy keeps the operation, any other error retires it by its code.
     ExportError retire_after_wait_failure(const ExportOperationRef& op, ExportError error);
 

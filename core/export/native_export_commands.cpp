@@ -2,6 +2,7 @@
 
 #include "core/export/native_export_content.hpp"
 #include "core/export/native_export_exchange.hpp"
+#include "core/export/native_export_receipts.hpp"
 #include "core/export/native_export_replies.hpp"
 
 namespace qb::core {
@@ -17,67 +18,27 @@ ExportError invalid_response() {
     return export_error(ExportCode::InvalidResponse);
 }
 
-OrderedJson receipt_head(const UuidBytes& operation_id, const UuidBytes& generation) {
-    OrderedJson receipt = OrderedJson::object();
-    receipt["version"] = version_number(RecordVersion::Export);
-    receipt["operationId"] = canonical_uuid(operation_id);
-    receipt["generation"] = canonical_uuid(generation);
-    return receipt;
-}
-
 // The content of a StatusReceipt.
 ExportResult<OrderedJson> status_receipt(NativeExportBroker& broker, ExportOperation& op) {
-    QB_TRY_ASSIGN(const SystemKey key, op.recorded_key());
     // Read before the operation's lock: remaining_ms takes no lock, but keeps the hold short.
-    const std::uint64_t remaining = broker.remaining_ms(op);
-    auto state = op.state.lock();
-    if (!state) {
-        return fail(invalid_request());
-    }
-    const ExportOperationState& s = **state;
-    OrderedJson receipt = receipt_head(key.operation_id, key.generation);
-    receipt["document"] = s.document_visible ? to_json(op.document) : OrderedJson(nullptr);
-    receipt["phase"] = export_phase_name(s.phase);
-    receipt["ticket"] = s.ticket ? OrderedJson(*s.ticket) : OrderedJson(nullptr);
-    receipt["metadata"] = s.metadata ? to_json(*s.metadata) : OrderedJson(nullptr);
-    receipt["mayHaveExported"] = s.may_have_gone_out;
-    receipt["remainingMs"] = is_final_phase(s.phase) ? 0 : remaining;
-    return receipt;
+    return operation_receipt(op, broker.remaining_ms(op));
 }
 
-// A wrong version names the flag of the operation the key finds; the key's own error otherwise.
-ExportResult<void> check_export_version(NativeExportBroker& broker, std::uint8_t version,
-                                        std::string_view operation_id,
-                                        std::string_view generation) {
-    if (version == version_number(RecordVersion::Export)) {
-        return {};
-    }
-    QB_TRY_ASSIGN(const ExportOperationRef op,
-                  broker.find(operation_id, generation, ExportFamily::Export));
-    return fail(op->flagged(invalid_request()));
+// A refusal with the flag of the operation it names.
+ExportError export_refusal(const KeyedRefusal& refusal) {
+    return refusal.op ? refusal.op->flagged(refusal.error) : refusal.error;
 }
 
-// The checks every command after begin runs first: window, version, (gate), key; then the
-// operation's claim, which the command holds to its end.
 ExportResult<ExportClaim> start_keyed(const webhost::Window& window, NativeExportBroker& broker,
-                                      std::uint8_t version, const std::string& operation_id,
-                                      const std::string& generation, SwitchGate gate) {
-    QB_TRY(ensure_export_main_window(window));
-    QB_TRY(check_export_version(broker, version, operation_id, generation));
-    if (gate == SwitchGate::Checked) {
-        QB_TRY(broker.ensure_export_enabled());
+                                      std::uint8_t version, std::string operation_id,
+                                      std::string generation, SwitchGate gate) {
+    auto claimed =
+        broker.claim(window, ExportFamily::Export, version,
+                     ExportKeyTexts{std::move(operation_id), std::move(generation)}, gate);
+    if (!claimed) {
+        return fail(export_refusal(claimed.error()));
     }
-    QB_TRY_ASSIGN(const ExportOperationRef op,
-                  broker.find(operation_id, generation, ExportFamily::Export));
-    auto claim = ExportClaim::take(op);
-    if (!claim) {
-        return fail(op->flagged(export_error(ExportCode::Busy)));
-    }
-    return std::move(*claim);
-}
-
-bool mode_allows(ExportMode mode, ExportFormat format) {
-    return mode == ExportMode::Full || (mode == ExportMode::CsvOnly && format == ExportFormat::Csv);
+    return std::move(claimed).value();
 }
 
 }  // namespace
@@ -85,18 +46,7 @@ bool mode_allows(ExportMode mode, ExportFormat format) {
 ExportResult<OrderedJson> native_export_capabilities(const webhost::Window& window,
                                                      NativeExportBroker& broker) {
     QB_TRY(ensure_export_main_window(window));
-    OrderedJson capabilities = OrderedJson::object();
-    capabilities["version"] = version_number(RecordVersion::Export);
-    capabilities["platform"] = "windows";
-    capabilities["implemented"] = false;
-    capabilities["supported"] = false;
-    capabilities["hardwareValidated"] = false;
-    capabilities["formats"] = broker.mode == ExportMode::CsvOnly
-                                  ? OrderedJson::array({"csv"})
-                                  : OrderedJson::array({"pdf", "csv"});
-    capabilities["maxBytes"] = k_export_max_bytes;
-    capabilities["ttlMs"] = k_export_ttl_ms;
-    return capabilities;
+    return capabilities_record(ExportFamily::Export, broker.mode);
 }
 
 asio::awaitable<ExportResult<OrderedJson>> native_export_begin(const webhost::Window& window,
@@ -104,23 +54,7 @@ asio::awaitable<ExportResult<OrderedJson>> native_export_begin(const webhost::Wi
                                                                std::uint8_t version,
                                                                std::string operation_id,
                                                                ExportDocument document) {
-    if (auto checked = ensure_export_main_window(window); !checked) {
-        co_return fail(checked.error());
-    }
-    if (version != version_number(RecordVersion::Export)) {
-        co_return fail(invalid_request());
-    }
-    if (!mode_allows(broker.mode, document.format)) {
-        co_return fail(export_error(ExportCode::Unsupported));
-    }
-    if (auto checked = broker.ensure_export_enabled(); !checked) {
-        co_return fail(checked.error());
-    }
-    auto id = check_export_id(operation_id);
-    if (!id) {
-        co_return fail(id.error());
-    }
-    auto begun = broker.begin(*id, document, ExportFamily::Export);
+    auto begun = broker.open(window, ExportFamily::Export, version, operation_id, document);
     if (!begun) {
         co_return fail(begun.error());
     }
@@ -153,14 +87,7 @@ asio::awaitable<ExportResult<OrderedJson>> native_export_begin(const webhost::Wi
         co_return fail(export_error(ExportCode::Expired));
     }
     lease.release();
-    auto key = op->recorded_key();
-    if (!key) {
-        co_return fail(key.error());
-    }
-    OrderedJson receipt = receipt_head(key->operation_id, key->generation);
-    receipt["document"] = to_json(document);
-    receipt["remainingMs"] = remaining;
-    co_return receipt;
+    co_return begin_receipt(*op, remaining);
 }
 
 asio::awaitable<ExportResult<OrderedJson>> native_export_prepare(
@@ -183,7 +110,8 @@ asio::awaitable<ExportResult<OrderedJson>> native_export_prepare(
     if (broker.exchange_in_flight()) {
         co_return fail(op->flagged(export_error(ExportCode::Busy)));
     }
-    if (auto committed = broker.commit_preparing(op, std::move(content).value()); !committed) {
+    const ExportStep step{ExportStep::Kind::Prepare, std::move(content).value(), std::nullopt};
+    if (auto committed = broker.commit(op, step); !committed) {
         co_return fail(committed.error());
     }
     auto key = op->recorded_key();
@@ -210,11 +138,7 @@ asio::awaitable<ExportResult<OrderedJson>> native_export_status(const webhost::W
     QB_CO_TRY_ASSIGN(const ExportClaim claim, start_keyed(window, broker, version, operation_id,
                                                           generation, SwitchGate::Skipped));
     const ExportOperationRef& op = claim.op();
-    if (!broker.is_current(*op)) {
-        if (op->active.load()) {
-            broker.retire(op, ExportPhase::Expired);
-        }
-    } else if (broker.export_enabled) {
+    if (!broker.retire_if_stale(op) && broker.export_enabled) {
         auto key = op->recorded_key();
         if (!key) {
             co_return fail(key.error());
@@ -251,7 +175,8 @@ asio::awaitable<ExportResult<OrderedJson>> native_export_present(
     if (broker.exchange_in_flight()) {
         co_return fail(op->flagged(export_error(ExportCode::Busy)));
     }
-    if (auto committed = broker.commit_presenting(op, ticket); !committed) {
+    const ExportStep step{ExportStep::Kind::Present, {}, ticket};
+    if (auto committed = broker.commit(op, step); !committed) {
         co_return fail(committed.error());
     }
     auto key = op->recorded_key();
@@ -278,22 +203,15 @@ ExportResult<OrderedJson> native_export_cancel(const webhost::Window& window,
                                                NativeExportBroker& broker, std::uint8_t version,
                                                const std::string& operation_id,
                                                const std::string& generation) {
-    QB_TRY(ensure_export_main_window(window));
-    QB_TRY(check_export_version(broker, version, operation_id, generation));
-    QB_TRY_ASSIGN(const UuidBytes id, check_export_id(operation_id));
-    QB_TRY_ASSIGN(const UuidBytes gen, check_export_id(generation));
-    if (auto found = broker.find(operation_id, generation, ExportFamily::Export)) {
-        broker.retire(*found, ExportPhase::Cancelled);
-        return status_receipt(broker, **found);
+    auto cancelled = broker.cancel(window, ExportFamily::Export, version,
+                                   ExportKeyTexts{operation_id, generation});
+    if (!cancelled) {
+        return fail(export_refusal(cancelled.error()));
     }
-    OrderedJson receipt = receipt_head(id, gen);
-    receipt["document"] = nullptr;
-    receipt["phase"] = export_phase_name(ExportPhase::Unknown);
-    receipt["ticket"] = nullptr;
-    receipt["metadata"] = nullptr;
-    receipt["mayHaveExported"] = true;
-    receipt["remainingMs"] = 0;
-    return receipt;
+    if (cancelled->op) {
+        return status_receipt(broker, *cancelled->op);
+    }
+    return unknown_receipt(ExportFamily::Export, cancelled->key);
 }
 
 }  // namespace qb::core

@@ -2,6 +2,7 @@
 
 #include "core/export/native_export_content.hpp"
 #include "core/export/native_export_exchange.hpp"
+#include "core/export/native_export_receipts.hpp"
 #include "core/export/native_export_share_exchange.hpp"
 
 namespace qb::core {
@@ -11,54 +12,6 @@ using webhost::OrderedJson;
 
 ShareError plain(ExportCode code, bool may_have_shared = false) {
     return share_error_from(export_error(code, may_have_shared));
-}
-
-// A wrong version names the operation the key finds, if any.
-ShareResult<void> share_version_check(NativeExportBroker& broker, std::uint8_t version,
-                                      const std::string* operation_id,
-                                      const std::string* generation) {
-    if (version == version_number(RecordVersion::Share)) {
-        return {};
-    }
-    const ExportError error = export_error(ExportCode::InvalidRequest);
-    if (operation_id != nullptr && generation != nullptr) {
-        if (auto op = broker.find(*operation_id, *generation, ExportFamily::Share)) {
-            return fail(share_error_from(error, op->get()));
-        }
-    }
-    return fail(share_error_from(error));
-}
-
-OrderedJson receipt_head(const SystemKey& key) {
-    OrderedJson receipt = OrderedJson::object();
-    receipt["version"] = version_number(RecordVersion::Share);
-    receipt["family"] = "share";
-    receipt["operationId"] = canonical_uuid(key.operation_id);
-    receipt["generation"] = canonical_uuid(key.generation);
-    return receipt;
-}
-
-ExportResult<OrderedJson> build_share_receipt(ExportOperation& op, std::uint64_t remaining) {
-    QB_TRY_ASSIGN(const SystemKey key, op.recorded_key());
-    auto locked = op.state.lock();
-    if (!locked) {
-        return fail(export_error(ExportCode::InvalidResponse));
-    }
-    const ExportOperationState& s = **locked;
-    const auto phase = share_phase_name(s.phase);
-    if (!phase) {
-        return fail(export_error(ExportCode::InvalidResponse));
-    }
-    OrderedJson receipt = receipt_head(key);
-    receipt["document"] = s.document_visible ? to_json(op.document) : OrderedJson(nullptr);
-    receipt["phase"] = *phase;
-    receipt["ticket"] = s.phase == ExportPhase::Prepared && !s.may_have_gone_out && s.ticket
-                            ? OrderedJson(*s.ticket)
-                            : OrderedJson(nullptr);
-    receipt["metadata"] = s.metadata ? to_json(*s.metadata) : OrderedJson(nullptr);
-    receipt["mayHaveShared"] = s.may_have_gone_out;
-    receipt["remainingMs"] = is_final_phase(s.phase) ? 0 : remaining;
-    return receipt;
 }
 
 // A failure after the operation exists: the wait's retire, then (begin only) failed.
@@ -84,30 +37,34 @@ ShareResult<OrderedJson> status_answer(NativeExportBroker& broker, const ExportO
     return std::move(receipt).value();
 }
 
-// The checks every command on an existing operation runs first: window, version, (gate), key;
-// then the operation's claim, which the command holds to its end.
+// A step's end once its reply is in: the reply's check, the operation still current, then the
+// status receipt.
+ShareResult<OrderedJson> answer_after_reply(NativeExportBroker& broker,
+                                            const ExportOperationRef& op,
+                                            const ExportResult<void>& checked) {
+    if (!checked) {
+        return fail(after_exchange(broker, op, checked.error()));
+    }
+    if (auto current = check_share_current(broker, *op); !current) {
+        return fail(after_exchange(broker, op, current.error()));
+    }
+    return status_answer(broker, op);
+}
+
+// A refusal with the texts of the operation it names.
+ShareError share_refusal(const KeyedRefusal& refusal) {
+    return share_error_from(refusal.error, refusal.op.get());
+}
+
 ShareResult<ExportClaim> start_keyed(const webhost::Window& window, NativeExportBroker& broker,
                                      std::uint8_t version, const std::string& operation_id,
                                      const std::string& generation, SwitchGate gate) {
-    if (auto guard = ensure_export_main_window(window); !guard) {
-        return fail(share_error_from(guard.error()));
+    auto claimed = broker.claim(window, ExportFamily::Share, version,
+                                ExportKeyTexts{operation_id, generation}, gate);
+    if (!claimed) {
+        return fail(share_refusal(claimed.error()));
     }
-    QB_TRY(share_version_check(broker, version, &operation_id, &generation));
-    if (gate == SwitchGate::Checked) {
-        if (auto enabled = broker.ensure_share_enabled(); !enabled) {
-            return fail(share_error_from(enabled.error()));
-        }
-    }
-    auto found = broker.find(operation_id, generation, ExportFamily::Share);
-    if (!found) {
-        return fail(share_error_from(found.error()));
-    }
-    const ExportOperationRef op = std::move(found).value();
-    auto claim = ExportClaim::take(op);
-    if (!claim) {
-        return fail(share_error_from(export_error(ExportCode::Busy), op.get()));
-    }
-    return std::move(*claim);
+    return std::move(claimed).value();
 }
 
 }  // namespace
@@ -136,7 +93,7 @@ ExportResult<OrderedJson> share_status_receipt(NativeExportBroker& broker,
     if (r == 0 && op->active.load()) {
         broker.retire(op, ExportPhase::Expired);
     }
-    QB_TRY_ASSIGN(OrderedJson receipt, build_share_receipt(*op, r));
+    QB_TRY_ASSIGN(OrderedJson receipt, operation_receipt(*op, r));
     bool live = false;
     if (auto locked = op->state.lock()) {
         live = !is_final_phase((*locked)->phase);
@@ -151,7 +108,7 @@ ExportResult<OrderedJson> share_status_receipt(NativeExportBroker& broker,
         return receipt;
     }
     broker.retire(op, ExportPhase::Expired);
-    return build_share_receipt(*op, 0);
+    return operation_receipt(*op, 0);
 }
 
 ShareResult<OrderedJson> native_share_capabilities(const webhost::Window& window,
@@ -159,36 +116,14 @@ ShareResult<OrderedJson> native_share_capabilities(const webhost::Window& window
     if (auto guard = ensure_export_main_window(window); !guard) {
         return fail(share_error_from(guard.error()));
     }
-    OrderedJson capabilities = OrderedJson::object();
-    capabilities["version"] = version_number(RecordVersion::Share);
-    capabilities["family"] = "share";
-    capabilities["platform"] = "windows";
-    capabilities["implemented"] = false;
-    capabilities["supported"] = false;
-    capabilities["hardwareValidated"] = false;
-    capabilities["formats"] = OrderedJson::array({"pdf", "csv"});
-    capabilities["maxBytes"] = k_export_max_bytes;
-    capabilities["ttlMs"] = k_export_ttl_ms;
-    return capabilities;
+    return capabilities_record(ExportFamily::Share, ExportMode::Full);
 }
 
 asio::awaitable<ShareResult<OrderedJson>> native_share_begin(const webhost::Window& window,
                                                              NativeExportBroker& broker,
                                                              ShareBeginRequest request) {
-    if (auto guard = ensure_export_main_window(window); !guard) {
-        co_return fail(share_error_from(guard.error()));
-    }
-    if (auto version = share_version_check(broker, request.version, nullptr, nullptr); !version) {
-        co_return fail(version.error());
-    }
-    if (auto enabled = broker.ensure_share_enabled(); !enabled) {
-        co_return fail(share_error_from(enabled.error()));
-    }
-    auto id = check_export_id(request.operation_id);
-    if (!id) {
-        co_return fail(share_error_from(id.error()));
-    }
-    auto begun = broker.begin(*id, request.document, ExportFamily::Share);
+    auto begun = broker.open(window, ExportFamily::Share, request.version, request.operation_id,
+                             request.document);
     if (!begun) {
         co_return fail(share_error_from(begun.error()));
     }
@@ -204,8 +139,8 @@ asio::awaitable<ShareResult<OrderedJson>> native_share_begin(const webhost::Wind
     // temporary that is converted into a coroutine's parameter.
     ExportRequest reserve = ExportReserveRequest{new_ticket(), canonical_uuid(op->operation_id),
                                                  std::to_string(op->system_deadline), op->document};
-    ShareCommit commit{ShareCommit::Kind::Reserve, {}, {}};
-    auto reply = co_await run_share_exchange(broker, op, std::move(reserve), std::move(commit));
+    std::optional<ExportStep> no_step;
+    auto reply = co_await run_share_exchange(broker, op, std::move(reserve), std::move(no_step));
     if (!reply) {
         co_return fail(begin_failed(broker, op, lease, reply.error()));
     }
@@ -220,14 +155,11 @@ asio::awaitable<ShareResult<OrderedJson>> native_share_begin(const webhost::Wind
         co_return fail(begin_failed(broker, op, lease, export_error(ExportCode::Expired)));
     }
     lease.release();
-    auto key = op->recorded_key();
-    if (!key) {
-        co_return fail(share_error_from(key.error(), op.get()));
+    auto receipt = begin_receipt(*op, remaining);
+    if (!receipt) {
+        co_return fail(share_error_from(receipt.error(), op.get()));
     }
-    OrderedJson receipt = receipt_head(*key);
-    receipt["document"] = to_json(request.document);
-    receipt["remainingMs"] = remaining;
-    co_return receipt;
+    co_return std::move(receipt).value();
 }
 
 asio::awaitable<ShareResult<OrderedJson>> native_share_prepare(const webhost::Window& window,
@@ -268,18 +200,13 @@ asio::awaitable<ShareResult<OrderedJson>> native_share_prepare(const webhost::Wi
     }
     ExportRequest prepare = ExportPrepareRequest{
         std::make_shared<const std::string>(std::move(request.content_base64)), key_texts(*key)};
-    ShareCommit commit{ShareCommit::Kind::Prepare, std::move(content).value(), {}};
-    auto reply = co_await run_share_exchange(broker, op, std::move(prepare), std::move(commit));
+    std::optional<ExportStep> step =
+        ExportStep{ExportStep::Kind::Prepare, std::move(content).value(), std::nullopt};
+    auto reply = co_await run_share_exchange(broker, op, std::move(prepare), std::move(step));
     if (!reply) {
         co_return fail(share_error_from(reply.error(), op.get()));
     }
-    if (auto checked = check_preparation(*op, *reply); !checked) {
-        co_return fail(after_exchange(broker, op, checked.error()));
-    }
-    if (auto current = check_share_current(broker, *op); !current) {
-        co_return fail(after_exchange(broker, op, current.error()));
-    }
-    co_return status_answer(broker, op);
+    co_return answer_after_reply(broker, op, check_preparation(*op, *reply));
 }
 
 asio::awaitable<ShareResult<OrderedJson>> native_share_status(const webhost::Window& window,
@@ -289,18 +216,14 @@ asio::awaitable<ShareResult<OrderedJson>> native_share_status(const webhost::Win
                      start_keyed(window, broker, request.version, request.operation_id,
                                  request.generation, SwitchGate::Skipped));
     const ExportOperationRef& op = claim.op();
-    if (!broker.is_current(*op)) {
-        if (op->active.load()) {
-            broker.retire(op, ExportPhase::Expired);
-        }
-    } else {
+    if (!broker.retire_if_stale(op)) {
         auto key = op->recorded_key();
         if (!key) {
             co_return fail(share_error_from(key.error(), op.get()));
         }
         ExportRequest status = ExportStatusRequest{key_texts(*key)};
-        ShareCommit commit{ShareCommit::Kind::Status, {}, {}};
-        auto reply = co_await run_share_exchange(broker, op, std::move(status), std::move(commit));
+        std::optional<ExportStep> no_step;
+        auto reply = co_await run_share_exchange(broker, op, std::move(status), std::move(no_step));
         if (!reply) {
             co_return fail(share_error_from(reply.error(), op.get()));
         }
@@ -334,8 +257,7 @@ asio::awaitable<ShareResult<OrderedJson>> native_share_present(const webhost::Wi
         if (!locked) {
             co_return fail(plain(ExportCode::InvalidResponse));
         }
-        const ExportOperationState& s = **locked;
-        if (s.phase != ExportPhase::Prepared || s.presented || s.ticket != ticket) {
+        if (!(*locked)->can_present(ticket)) {
             locked.reset();
             co_return fail(share_error_from(export_error(ExportCode::InvalidRequest), op.get()));
         }
@@ -345,46 +267,26 @@ asio::awaitable<ShareResult<OrderedJson>> native_share_present(const webhost::Wi
         co_return fail(share_error_from(key.error(), op.get()));
     }
     ExportRequest present = ExportPresentRequest{ticket, key_texts(*key)};
-    ShareCommit commit{ShareCommit::Kind::Present, {}, ticket};
-    auto reply = co_await run_share_exchange(broker, op, std::move(present), std::move(commit));
+    std::optional<ExportStep> step = ExportStep{ExportStep::Kind::Present, {}, ticket};
+    auto reply = co_await run_share_exchange(broker, op, std::move(present), std::move(step));
     if (!reply) {
         co_return fail(share_error_from(reply.error(), op.get()));
     }
-    if (auto checked = check_presentation(*op, *reply); !checked) {
-        co_return fail(after_exchange(broker, op, checked.error()));
-    }
-    if (auto current = check_share_current(broker, *op); !current) {
-        co_return fail(after_exchange(broker, op, current.error()));
-    }
-    co_return status_answer(broker, op);
+    co_return answer_after_reply(broker, op, check_presentation(*op, *reply));
 }
 
 ShareResult<OrderedJson> native_share_cancel(const webhost::Window& window,
                                              NativeExportBroker& broker,
                                              const ShareKeyRequest& request) {
-    if (auto guard = ensure_export_main_window(window); !guard) {
-        return fail(share_error_from(guard.error()));
+    auto cancelled = broker.cancel(window, ExportFamily::Share, request.version,
+                                   ExportKeyTexts{request.operation_id, request.generation});
+    if (!cancelled) {
+        return fail(share_refusal(cancelled.error()));
     }
-    QB_TRY(
-        share_version_check(broker, request.version, &request.operation_id, &request.generation));
-    const auto id = parse_export_family_id(request.operation_id);
-    const auto generation = parse_export_family_id(request.generation);
-    if (!id || !generation) {
-        return fail(plain(ExportCode::InvalidRequest));
+    if (cancelled->op) {
+        return status_answer(broker, cancelled->op);
     }
-    if (auto found = broker.find(request.operation_id, request.generation, ExportFamily::Share)) {
-        const ExportOperationRef op = std::move(found).value();
-        broker.retire(op, ExportPhase::Cancelled);
-        return status_answer(broker, op);
-    }
-    OrderedJson receipt = receipt_head(SystemKey{*id, *generation});
-    receipt["document"] = nullptr;
-    receipt["phase"] = *share_phase_name(ExportPhase::Unknown);
-    receipt["ticket"] = nullptr;
-    receipt["metadata"] = nullptr;
-    receipt["mayHaveShared"] = true;
-    receipt["remainingMs"] = 0;
-    return receipt;
+    return unknown_receipt(ExportFamily::Share, cancelled->key);
 }
 
 }  // namespace qb::core

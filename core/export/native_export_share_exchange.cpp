@@ -44,40 +44,21 @@ ExportResult<void> check_share_current(NativeExportBroker& broker, const ExportO
 }
 
 ExportResult<void> commit_share_step(NativeExportBroker& broker, const ExportOperationRef& op,
-                                     const ShareCommit& commit, std::atomic<bool>& committed) {
+                                     const std::optional<ExportStep>& step,
+                                     std::atomic<bool>& committed) {
     QB_TRY(check_share_current(broker, *op));
-    if (commit.kind != ShareCommit::Kind::Prepare && commit.kind != ShareCommit::Kind::Present) {
+    if (!step) {
         return {};
     }
-    auto locked = op->state.try_lock();
-    if (const auto* refusal =
-            std::get_if<PoisonableMutex<ExportOperationState>::Refusal>(&locked)) {
-        return fail(export_error(*refusal == PoisonableMutex<ExportOperationState>::Refusal::Held
-                                     ? ExportCode::Busy
-                                     : ExportCode::InvalidResponse));
-    }
-    ExportOperationState& s = *std::get<0>(locked);
-    if (!op->active.load() || broker.clock->now() >= op->local_deadline) {
-        return fail(export_error(ExportCode::Expired));
-    }
-    if (commit.kind == ShareCommit::Kind::Prepare) {
-        if (!s.can_prepare()) {
-            return fail(export_error(ExportCode::Busy));
-        }
-        s.start_preparing(commit.content);
-    } else {
-        if (!s.can_present(commit.ticket)) {
-            return fail(export_error(ExportCode::Busy));
-        }
-        s.start_presenting();
-    }
+    QB_TRY(broker.commit(op, *step));
     committed.store(true);
     return {};
 }
 
 asio::awaitable<ExportResult<Json>> run_share_exchange(NativeExportBroker& broker,
                                                        const ExportOperationRef& op,
-                                                       ExportRequest request, ShareCommit commit) {
+                                                       ExportRequest request,
+                                                       std::optional<ExportStep> step) {
     if (auto current = check_share_current(broker, *op); !current) {
         co_return fail(broker.retire_after_wait_failure(op, current.error()));
     }
@@ -89,19 +70,19 @@ asio::awaitable<ExportResult<Json>> run_share_exchange(NativeExportBroker& broke
     auto committed = std::make_shared<std::atomic<bool>>(false);
     const std::weak_ptr<NativeExportBroker> weak_broker = broker.weak_from_this();
     const std::weak_ptr<ExportOperation> weak_op = op;
-    const ShareCommit::Kind kind = commit.kind;
-    ShareCommitStep step = [weak_broker, weak_op, commit = std::move(commit),
-                            committed]() -> ExportResult<void> {
+    const bool reserves = std::holds_alternative<ExportReserveRequest>(request);
+    ShareCommitStep commit = [weak_broker, weak_op, step = std::move(step),
+                              committed]() -> ExportResult<void> {
         auto owner = weak_broker.lock();
         auto live = weak_op.lock();
         if (!owner || !live) {
             return fail(export_error(ExportCode::Expired));
         }
-        return commit_share_step(*owner, live, commit, *committed);
+        return commit_share_step(*owner, live, step, *committed);
     };
     auto factory = export_call_factory<ShareCallOutcome>(
-        [system, request = std::move(request), step = std::move(step)] {
-            return system->start_share(request, step);
+        [system, request = std::move(request), commit = std::move(commit)] {
+            return system->start_share(request, commit);
         });
     Delivery<ShareCallOutcome>::Fallback fallback = [weak_broker,
                                                      weak_op](ShareCallOutcome outcome) {
@@ -119,7 +100,7 @@ asio::awaitable<ExportResult<Json>> run_share_exchange(NativeExportBroker& broke
         if (!reply) {
             co_return fail(broker.retire_after_wait_failure(op, invalid_response()));
         }
-        if (kind == ShareCommit::Kind::Reserve) {
+        if (reserves) {
             record_reservation_key(*op, *reply);
         }
         record_may_have_shared(*op, *reply);

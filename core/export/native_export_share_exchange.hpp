@@ -16,23 +16,17 @@ namespace qb::core {
 // The share operation is current; else expired.
 ExportResult<void> check_share_current(NativeExportBroker& broker, const ExportOperation& op);
 
-// What the commit step of an exchange commits: prepare stores the checked content and moves to
-// preparing; present consumes the ticket and moves to claimed; the others only test currency.
-struct ShareCommit {
-    enum class Kind : std::uint8_t { Reserve, Prepare, Status, Present, Retire };
-    Kind kind = Kind::Status;
-    CheckedContent content;             // prepare
-    std::optional<std::string> ticket;  // present
-};
-
+// The commit step that the system side runs before it acts: the operation still current, and
+// `step` (when given) committed by the broker's one commit; `committed` tells the exchange so.
 ExportResult<void> commit_share_step(NativeExportBroker& broker, const ExportOperationRef& op,
-                                     const ShareCommit& commit, std::atomic<bool>& committed);
+                                     const std::optional<ExportStep>& step,
+                                     std::atomic<bool>& committed);
 
 // One share exchange; the reply (a JSON object within the bounds) or the error.
 asio::awaitable<ExportResult<webhost::Json>> run_share_exchange(NativeExportBroker& broker,
                                                                 const ExportOperationRef& op,
                                                                 ExportRequest request,
-                                                                ShareCommit commit);
+                                                                std::optional<ExportStep> step);
 
 ExportResult<void> check_reservation(ExportOperation& op, const webhost::Json& reply);
 ExportResult<void> check_preparation(ExportOperation& op, const webhost::Json& reply);
