@@ -2,16 +2,13 @@
 
 #include "app/desktop/window_icon.hpp"
 #include "app/permission_table.hpp"
+#include "app/service_host.hpp"
 #include "webhost/main_window.hpp"
 
 namespace qb::app {
 namespace generated {
 const webhost::AssetTable& asset_table();
 }  // namespace generated
-
-const char* service_host() {
-    return QB_SERVICE_HOST;
-}
 
 std::string content_security_policy() {
     const std::string service_origin = std::string("https://") + service_host();

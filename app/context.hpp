@@ -12,9 +12,6 @@ inline constexpr const char* k_identifier = "com.tovin.quillbrook.school";
 inline constexpr const char* k_product_name = "Quillbrook School";
 inline constexpr const char* k_version = "2.1.1";
 
-// The service host compiled into this build (QB_SERVICE_HOST).
-const char* service_host();
-
 // The policy text before the asset protocol adds the script digests.
 std::string content_security_policy();
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/context.hpp"
+#include "app/service_host.hpp"
 #include "base/fatal.hpp"
 #include "core-host/push_gate.hpp"
 #include "vault/vault_plugin.hpp"

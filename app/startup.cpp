@@ -10,7 +10,7 @@
 #include "app/internal_plugins.hpp"
 #include "app/native_dispatch.hpp"
 #include "base/fatal.hpp"
-#include "core-host/native_push_plugin.hpp"
+#include "core-host/push_gate.hpp"
 #include "core/export/native_export.hpp"
 #include "core/files/native_files.hpp"
 #include "core/lan/native_lan.hpp"

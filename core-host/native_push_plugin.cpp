@@ -1,6 +1,6 @@
 #include "core-host/native_push_plugin.hpp"
 
-#include "core-host/push_gate.hpp"
+#include "core-host/push_commands.hpp"
 #include "webhost/application.hpp"
 #include "webhost/args.hpp"
 #include "webhost/channel.hpp"
@@ -110,10 +110,6 @@ Result<void> setup_push(webhost::App& app) {
         static_cast<void>(app.manage(std::make_shared<PushState>()));
     }
     return {};
-}
-
-webhost::Plugin make_push_plugin() {
-    return webhost::Plugin{"quillbrook-push", std::nullopt, setup_push, filter_push_command};
 }
 
 }  // namespace qb::push

@@ -43,7 +43,4 @@ bool dispatch_push_command(webhost::App& app, webhost::Call& call);
 // Registers `PushState` unless one is registered already.
 Result<void> setup_push(webhost::App& app);
 
-// The plugin as start-up registers it: the push gate in front of the dispatcher.
-webhost::Plugin make_push_plugin();
-
 }  // namespace qb::push

@@ -17,4 +17,8 @@ webhost::PermissionManifest push_permission_manifest() {
     return webhost::table_manifest(k_push_commands, webhost::DefaultSet::None);
 }
 
+webhost::Plugin make_push_plugin() {
+    return webhost::Plugin{"quillbrook-push", std::nullopt, setup_push, filter_push_command};
+}
+
 }  // namespace qb::push

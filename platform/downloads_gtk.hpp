@@ -12,7 +12,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/web_window_gtk.hpp"
+#include "platform/download_notice.hpp"
+#include "platform/save_files.hpp"
 
 namespace qb::platform {
 

@@ -4,16 +4,10 @@
 #include <memory>
 #include <string>
 
+#include "platform/download_notice.hpp"
 #include "platform/web_window.hpp"
 
 namespace qb::platform {
-
-// What the window tells of the page's downloads, as it shows it now.
-struct DownloadNoticeState {
-    bool shown = false;
-    std::string text;
-    bool offers_folder = false;  // its button opens the folder the file went to
-};
 
 // Fails when GTK cannot start (no display) or the web context cannot be made. The application id
 // names the program to the desktop; without one GTK's default stays.

@@ -6,6 +6,8 @@
 
 #include <regex>
 
+#include "app/service_host.hpp"
+
 namespace qb::app {
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <set>
 
-#include "app/context.hpp"
+#include "app/service_host.hpp"
 #include "core-host/push_gate.hpp"
 #include "vault/vault_plugin.hpp"
 #include "webhost/core_plugins.hpp"

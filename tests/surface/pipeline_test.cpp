@@ -5,7 +5,7 @@
 
 #include "app/internal_plugins.hpp"
 #include "app/permission_table.hpp"
-#include "core-host/native_push_plugin.hpp"
+#include "core-host/push_gate.hpp"
 #include "platform/link_opener_recording.hpp"
 #include "tests/support/headless_harness.hpp"
 #include "tests/surface/page_calls.hpp"

@@ -5,6 +5,7 @@
 
 #include "app/internal_plugins.hpp"
 #include "core-host/native_push_plugin.hpp"
+#include "core-host/push_gate.hpp"
 #include "tests/support/headless_harness.hpp"
 #include "tests/surface/page_calls.hpp"
 

@@ -10,10 +10,6 @@ namespace qb::webhost {
 Plugin make_http_plugin();
 Plugin make_http_plugin(HttpSettings settings);
 
-// Permissions `allow-<command>` / `deny-<command>` for its five commands; the default set allows
-// them all.
-PermissionManifest http_permission_manifest();
-
 // The certificate authority that a test build compiles in; empty in the shipped build.
 std::string_view compiled_in_test_ca();
 

@@ -5,7 +5,6 @@
 
 #include "webhost/args.hpp"
 #include "webhost/command_table.hpp"
-#include "webhost/plugins/http.hpp"
 #include "webhost/plugins/http_engine.hpp"
 #include "webhost/plugins/http_request.hpp"
 

@@ -15,9 +15,9 @@
 #include "base/result.hpp"
 #include "webhost/call.hpp"
 #include "webhost/plugins/curl_handles.hpp"
-#include "webhost/plugins/http_bridge.hpp"
 #include "webhost/plugins/http_request.hpp"
 #include "webhost/plugins/http_resources.hpp"
+#include "webhost/plugins/http_settings.hpp"
 #include "webhost/plugins/http_transfer.hpp"
 
 namespace qb::webhost {

@@ -15,8 +15,8 @@
 #include "webhost/plugins/curl_handles.hpp"
 #include "webhost/plugins/http_answer_head.hpp"
 #include "webhost/plugins/http_body.hpp"
-#include "webhost/plugins/http_bridge.hpp"
 #include "webhost/plugins/http_request.hpp"
+#include "webhost/plugins/http_settings.hpp"
 
 namespace qb::webhost {
 
