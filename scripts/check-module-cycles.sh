@@ -1,52 +1,64 @@
 #!/usr/bin/env bash
-# Fails when two modules of the host include each other's header directly. A module is a
-# .hpp/.cpp pair (the path without its extension); the imports between modules must run one way.
+# Fails when modules of the host include each other, directly or through others. A module is a
+# .hpp/.cpp pair (the path without its extension); the imports between modules must run one way,
+# so that each can be read, built and tested on top of what it includes.
 set -euo pipefail
 export LC_ALL=C
 cd "$(dirname "$0")/.."
 folders=(core webhost platform vault core-host app)
-# Pairs that include each other already, each to be cut, are listed in known-module-cycles.txt
-# ("first second", in byte order); a pair that no longer does must leave the list, so that it
-# only shrinks.
-known=()
-if [ -f scripts/known-module-cycles.txt ]; then
-  mapfile -t known < <(grep -vE '^(#|$)' scripts/known-module-cycles.txt)
-fi
-pattern=$(IFS='|'; echo "${folders[*]}")
-edges=$(mktemp)
-trap 'rm -f "$edges"' EXIT
-while IFS= read -r -d '' file; do
-  module=${file%.*}
-  while IFS= read -r target; do
-    if [ "$target" != "$module" ]; then
-      printf '%s %s\n' "$module" "$target" >>"$edges"
-    fi
-  done < <(sed -nE "s#^\#include \"(($pattern)/[^\"]+)\\.hpp\".*#\\1#p" "$file")
-done < <(git ls-files -z -- "${folders[@]/%//*.cpp}" "${folders[@]/%//*.hpp}")
-sort -u -o "$edges" "$edges"
-is_known() {
-  local pair
-  for pair in "${known[@]}"; do
-    [ "$pair" = "$1" ] && return 0
-  done
-  return 1
-}
-status=0
-found=()
-while read -r from to; do
-  if [[ "$from" < "$to" ]] && grep -qxF "$to $from" "$edges"; then
-    found+=("$from $to")
-    if ! is_known "$from $to"; then
-      echo "$from and $to include each other's header"
-      status=1
-    fi
-  fi
-done <"$edges"
-for pair in "${known[@]}"; do
-  if ! printf '%s\n' "${found[@]}" | grep -qxF "$pair"; then
-    echo "${pair/ / and } no longer include each other: take them off the list"
-    status=1
-  fi
-done
-[ "$status" -eq 0 ] && echo "module cycles: none but the known ones"
-exit "$status"
+git ls-files -z -- "${folders[@]/%//*.cpp}" "${folders[@]/%//*.hpp}" | python3 -c '
+import re, sys
+
+folders = sys.argv[1:]
+files = [name for name in sys.stdin.read().split("\0") if name]
+include = re.compile(r"^#include \"((?:%s)/[^\"]+)\.hpp\"" % "|".join(map(re.escape, folders)))
+edges = {}
+for name in files:
+    module = name.rsplit(".", 1)[0]
+    with open(name, encoding="utf-8") as source:
+        for line in source:
+            found = include.match(line)
+            if found and found.group(1) != module:
+                edges.setdefault(module, set()).add(found.group(1))
+
+# Tarjan: each strongly connected group of more than one module is a ring of includes.
+index, low, stack, on_stack, rings = {}, {}, [], set(), []
+def visit(start):
+    work = [(start, iter(sorted(edges.get(start, ()))))]
+    index[start] = low[start] = len(index)
+    stack.append(start)
+    on_stack.add(start)
+    while work:
+        module, targets = work[-1]
+        target = next(targets, None)
+        if target is not None:
+            if target not in index:
+                index[target] = low[target] = len(index)
+                stack.append(target)
+                on_stack.add(target)
+                work.append((target, iter(sorted(edges.get(target, ())))))
+            elif target in on_stack:
+                low[module] = min(low[module], index[target])
+            continue
+        work.pop()
+        if work:
+            low[work[-1][0]] = min(low[work[-1][0]], low[module])
+        if low[module] == index[module]:
+            ring = []
+            while True:
+                member = stack.pop()
+                on_stack.discard(member)
+                ring.append(member)
+                if member == module:
+                    break
+            if len(ring) > 1:
+                rings.append(sorted(ring))
+for module in sorted(edges):
+    if module not in index:
+        visit(module)
+for ring in sorted(rings):
+    print("these modules include each other: " + " ".join(ring))
+if rings:
+    sys.exit(1)
+print("module cycles: none")
+' "${folders[@]}"
