@@ -41,12 +41,14 @@ const CommitRules& commit_rules_of(ExportFamily family) {
 
 using StateGuard = PoisonableMutex<ExportOperationState>::Guard;
 
-// The operation's lock as the family's rules take it; else the code of the refusal.
-Result<StateGuard, ExportCode> hold_for_commit(ExportOperation& op, const CommitRules& rules) {
+// The operation's lock as the family's rules take it; else the refusal. An unusable lock cannot
+// tell whether something went out, so it says something may have; a held one only that it is
+// busy.
+Result<StateGuard, ExportError> hold_for_commit(ExportOperation& op, const CommitRules& rules) {
     if (rules.waits_for_lock) {
         auto locked = op.state.lock();
         if (!locked) {
-            return fail(rules.unusable);
+            return fail(export_error(rules.unusable, true));
         }
         return std::move(*locked);
     }
@@ -54,8 +56,8 @@ Result<StateGuard, ExportCode> hold_for_commit(ExportOperation& op, const Commit
     if (const auto* refusal =
             std::get_if<PoisonableMutex<ExportOperationState>::Refusal>(&locked)) {
         return fail(*refusal == PoisonableMutex<ExportOperationState>::Refusal::Held
-                        ? ExportCode::Busy
-                        : rules.unusable);
+                        ? export_error(ExportCode::Busy)
+                        : export_error(rules.unusable, true));
     }
     return std::move(std::get<StateGuard>(locked));
 }
@@ -184,8 +186,7 @@ ExportResult<void> NativeExportBroker::commit(const ExportOperationRef& op,
     if (is_current(*op)) {
         auto held = hold_for_commit(*op, rules);
         if (!held) {
-            // An unusable lock cannot tell whether something went out.
-            return fail(export_error(held.error(), true));
+            return fail(held.error());
         }
         ExportOperationState& s = **held;
         if (op->active.load() && clock->now() < op->local_deadline) {
